@@ -78,6 +78,7 @@ struct State {
     std::deque<LogLine> log;
     std::shared_ptr<std::function<void(const LogLine&)>> logHook;
     std::vector<std::string> propertyVariables;
+    std::optional<unsigned int> refusedMetadataTag;
 
     std::map<int, Descriptor> descriptors;
     std::map<void*, Mapping> mappings;

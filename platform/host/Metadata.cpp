@@ -1,4 +1,8 @@
+#include "Machine.h"
+
 #include <host/MetadataContents.h>
+
+#include <cerrno>
 
 using NSCam::IMetadata;
 
@@ -66,6 +70,8 @@ int IMetadata::update(unsigned int tag, const IEntry& entry)
     Container& container = stateOf(*this);
     if (container.updatesUntilRefusal > 0 && --container.updatesUntilRefusal == 0)
         return container.refusalCode;
+    if (const host::Machine machine; machine->refusedMetadataTag == tag)
+        return -EINVAL;
     container.entries.push_back({tag, stateOf(entry).values});
     return 0;
 }
@@ -81,4 +87,10 @@ void host::refuseUpdate(IMetadata& container, unsigned nth, int code)
 {
     stateOf(container).updatesUntilRefusal = nth;
     stateOf(container).refusalCode = code;
+}
+
+void host::refuseTagEverywhere(unsigned int tag)
+{
+    const Machine machine;
+    machine->refusedMetadataTag = tag;
 }

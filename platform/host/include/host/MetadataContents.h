@@ -24,4 +24,7 @@ const MetadataEntries& entriesOf(const NSCam::IMetadata& container);
 /// Makes the container refuse its nth update from now with `code`.
 void refuseUpdate(NSCam::IMetadata& container, unsigned nth, int code);
 
+/// Makes every container refuse this tag until the next reset(), also one that a test cannot reach.
+void refuseTagEverywhere(unsigned int tag);
+
 } // namespace host
