@@ -1,0 +1,3 @@
+#include <vorn/VornStaticMetadata.h>
+
+void NSCam::NSHalSensor::showCustInfo() {}

@@ -1,0 +1,97 @@
+// Value lists that several builders publish. A change here changes all of them; a builder that is
+// to differ spells out its own list.
+#pragma once
+
+#include "metadata/TagValues.h"
+#include "metadata/Tags.h"
+
+namespace vorn::metadata {
+
+// clang-format off
+
+inline constexpr uint8_t ANTIBANDING_MODES_ALL[] = {
+    ANDROID_CONTROL_AE_ANTIBANDING_MODE_OFF,
+    ANDROID_CONTROL_AE_ANTIBANDING_MODE_50HZ,
+    ANDROID_CONTROL_AE_ANTIBANDING_MODE_60HZ,
+    ANDROID_CONTROL_AE_ANTIBANDING_MODE_AUTO,
+};
+
+inline constexpr uint8_t AF_MODES_STANDARD[] = {
+    ANDROID_CONTROL_AF_MODE_OFF,
+    ANDROID_CONTROL_AF_MODE_AUTO,
+    ANDROID_CONTROL_AF_MODE_MACRO,
+    ANDROID_CONTROL_AF_MODE_CONTINUOUS_VIDEO,
+    ANDROID_CONTROL_AF_MODE_CONTINUOUS_PICTURE,
+};
+
+inline constexpr uint8_t AWB_MODES_ALL[] = {
+    ANDROID_CONTROL_AWB_MODE_OFF,
+    ANDROID_CONTROL_AWB_MODE_AUTO,
+    ANDROID_CONTROL_AWB_MODE_INCANDESCENT,
+    ANDROID_CONTROL_AWB_MODE_FLUORESCENT,
+    ANDROID_CONTROL_AWB_MODE_WARM_FLUORESCENT,
+    ANDROID_CONTROL_AWB_MODE_DAYLIGHT,
+    ANDROID_CONTROL_AWB_MODE_CLOUDY_DAYLIGHT,
+    ANDROID_CONTROL_AWB_MODE_TWILIGHT,
+    ANDROID_CONTROL_AWB_MODE_SHADE,
+};
+
+inline constexpr uint8_t EFFECTS_STANDARD[] = {
+    ANDROID_CONTROL_EFFECT_MODE_OFF,
+    ANDROID_CONTROL_EFFECT_MODE_MONO,
+    ANDROID_CONTROL_EFFECT_MODE_NEGATIVE,
+    ANDROID_CONTROL_EFFECT_MODE_SEPIA,
+    ANDROID_CONTROL_EFFECT_MODE_WHITEBOARD,
+    ANDROID_CONTROL_EFFECT_MODE_BLACKBOARD,
+    ANDROID_CONTROL_EFFECT_MODE_AQUA,
+};
+
+inline constexpr uint8_t EDGE_MODES_STANDARD[] = {
+    ANDROID_EDGE_MODE_OFF,
+    ANDROID_EDGE_MODE_FAST,
+    ANDROID_EDGE_MODE_HIGH_QUALITY,
+};
+
+inline constexpr uint8_t HOT_PIXEL_MODES_ALL[] = {
+    ANDROID_HOT_PIXEL_MODE_OFF,
+    ANDROID_HOT_PIXEL_MODE_FAST,
+    ANDROID_HOT_PIXEL_MODE_HIGH_QUALITY,
+};
+
+inline constexpr uint8_t NOISE_REDUCTION_MODES_STANDARD[] = {
+    ANDROID_NOISE_REDUCTION_MODE_OFF,
+    ANDROID_NOISE_REDUCTION_MODE_FAST,
+    ANDROID_NOISE_REDUCTION_MODE_HIGH_QUALITY,
+};
+
+inline constexpr uint8_t TONEMAP_MODES_STANDARD[] = {
+    ANDROID_TONEMAP_MODE_CONTRAST_CURVE,
+    ANDROID_TONEMAP_MODE_FAST,
+    ANDROID_TONEMAP_MODE_HIGH_QUALITY,
+};
+
+inline constexpr int32_t FPS_RANGES_5_TO_30[] = {
+    15, 15,
+    20, 20,
+    5,  30,
+    30, 30,
+};
+
+inline constexpr int32_t FPS_RANGES_10_TO_30[] = {
+    10, 10,
+    15, 15,
+    15, 20,
+    20, 20,
+    10, 30,
+    30, 30,
+};
+
+inline constexpr MRational IDENTITY_MATRIX[] = {
+    {1, 1}, {0, 1}, {0, 1},
+    {0, 1}, {1, 1}, {0, 1},
+    {0, 1}, {0, 1}, {1, 1},
+};
+
+// clang-format on
+
+} // namespace vorn::metadata
