@@ -20,4 +20,20 @@ inline int32_t readProperty(const char* key)
     return NSCam::Utils::Properties::property_get_int32(key, 0);
 }
 
+/// The values of kDumpProperty; any other writes nothing.
+enum class DumpMode : int32_t {
+    RawPreview = 1,
+    DisplayPreview = 2,
+    BothPreviews = 3,
+    Capture = 4,
+    QuickView = 5,
+};
+
+inline bool dumpRequested(DumpMode wanted)
+{
+    const DumpMode mode{readProperty(kDumpProperty)};
+    const bool isPreview = wanted == DumpMode::RawPreview || wanted == DumpMode::DisplayPreview;
+    return mode == wanted || (isPreview && mode == DumpMode::BothPreviews);
+}
+
 } // namespace vorn
