@@ -58,6 +58,9 @@ void resetLoggerWords()
 
 void enableDebugLines()
 {
+    // Once the gate is open, other threads may be reading these words.
+    if (ULogger::sDetailsLevel == kLevelDebug && ULogger::sNormalDetailsMask == ~0u)
+        return;
     ULogger::sDetailsLevel = kLevelDebug;
     ULogger::sNormalDetailsMask = ~0u;
 }

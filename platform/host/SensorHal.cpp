@@ -77,9 +77,9 @@ SensorStaticData staticDataOf(const Sensor& sensor)
     data.orientation = sensor.orientation;
     data.modeCount = sensor.modeCount;
     for (uint32_t index = 0; index < kScenarioCount; ++index) {
-        const int binning = index == kScenarioFullSize ? 1 : 2;
-        data.scenario(index) = {static_cast<uint16_t>(sensor.width / binning),
-                                static_cast<uint16_t>(sensor.height / binning),
+        const uint32_t percent = index == kScenarioFullSize ? 100 : sensor.otherScenariosPercent;
+        data.scenario(index) = {static_cast<uint16_t>(sensor.width * percent / 100),
+                                static_cast<uint16_t>(sensor.height * percent / 100),
                                 sensor.framesPerSecond * 10};
     }
     return data;

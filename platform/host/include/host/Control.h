@@ -106,7 +106,7 @@ struct LogLine {
 std::vector<LogLine> logLines();
 void clearLog();
 
-/// Opens the logger's detail gate. Not while another thread may log.
+/// Opens the logger's detail gate. The first call must come before another thread may log.
 void enableDebugLines();
 
 /// Runs on the logging thread after each line. It may block, to hold that thread at a known point.

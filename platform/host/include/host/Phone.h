@@ -15,8 +15,9 @@ struct Sensor {
     uint32_t colorOrder = 0;    ///< RAW: 0 to 3 for RGGB, GRBG, GBRG, BGGR. YUV: 4 to 7.
     uint32_t bitDepthIndex = 1; ///< 0 to 3 for 8, 10, 12 and 14 bits.
     uint32_t orientation = 90;
-    uint16_t width = 4000; ///< Of the full-size scenario; the others are half as wide and high.
+    uint16_t width = 4000; ///< Of the full-size scenario.
     uint16_t height = 3000;
+    uint32_t otherScenariosPercent = 50; ///< Their width and height, of the full size.
     uint32_t framesPerSecond = 30;
     uint8_t modeCount = 5;
     uint32_t checksum = 0x5EC0FFEE;
