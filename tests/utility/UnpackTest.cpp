@@ -1,0 +1,131 @@
+#include "base/Address.h"
+#include "utility/UtilityTest.h"
+
+#include <random>
+
+using testing::Each;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+namespace {
+
+constexpr uint16_t kUnwritten = 0xFFFF;
+
+/// Random pixels, in a block that ends with their last group, so that the address sanitizer sees
+/// any read beyond it.
+struct Image {
+    Image(unsigned imageWidth, unsigned imageHeight, unsigned bitDepth, unsigned padding)
+        : width{imageWidth}, height{imageHeight}, bits{bitDepth}, stride{(width + 3) / 4 * bits /
+                                                                             2 +
+                                                                         padding},
+          packed(bits == 8 ? width * height : height * stride - padding),
+          samples(width * height, kUnwritten)
+    {
+        std::minstd_rand random{width};
+        for (uint8_t& byte : packed)
+            byte = random() >> 8;
+    }
+
+    std::vector<uint16_t> unpackBitByBit() const
+    {
+        std::vector<uint16_t> result(width * height);
+        for (unsigned i = 0; i < result.size(); ++i) {
+            const uint8_t* line = &packed[i / width * (bits == 8 ? width : stride)];
+            for (unsigned bit = 0; bit < bits; ++bit) {
+                const unsigned position = i % width * bits + bit;
+                result[i] |= (line[position / 8] >> position % 8 & 1) << bit;
+            }
+        }
+        return result;
+    }
+
+    template <typename T>
+    static XMEM_BUF_INFO recordOf(const std::vector<T>& block)
+    {
+        return {.size = static_cast<uint32_t>(block.size() * sizeof(T)),
+                .virtAddr = vorn::toAddress(block.data())};
+    }
+
+    unsigned width, height, bits, stride;
+    std::vector<uint8_t> packed;
+    std::vector<uint16_t> samples;
+    XMEM_BUF_INFO source = recordOf(packed);
+    XMEM_BUF_INFO destination = recordOf(samples);
+};
+
+class Unpacking : public UtilityTest {
+protected:
+    uint32_t unpack(Image& image)
+    {
+        return utility->rawImgUnpack(image.source, image.destination, image.width, image.height,
+                                     image.bits, image.stride);
+    }
+};
+
+TEST_F(Unpacking, MatchesABitByBitReference)
+{
+    for (const unsigned bits : {8, 10, 12}) {
+        for (unsigned width = 1; width <= 41; ++width) {
+            for (const unsigned padding : {0, 7}) {
+                SCOPED_TRACE(testing::Message() << bits << ' ' << width << ' ' << padding);
+                Image image{width, 3, bits, padding};
+                ASSERT_EQ(unpack(image), VORN_RET_OK);
+                ASSERT_EQ(image.samples, image.unpackBitByBit());
+            }
+        }
+    }
+}
+
+TEST_F(Unpacking, SizeOfZeroIsTrusted)
+{
+    Image image{10, 2, 10, 3};
+    image.source.size = image.destination.size = 0;
+    EXPECT_EQ(unpack(image), VORN_RET_OK);
+    EXPECT_EQ(image.samples, image.unpackBitByBit());
+}
+
+TEST_F(Unpacking, MissingOrShortBufferIsRefusedUnwritten)
+{
+    void (*const faults[])(Image&) = {
+        [](Image& image) { image.source.virtAddr = 0; },
+        [](Image& image) { image.destination.virtAddr = 0; },
+        [](Image& image) { --image.source.size; },
+        [](Image& image) { --image.destination.size; },
+        // Byte counts that overflow 32 bits, and 64.
+        [](Image& image) { image.width = image.height = image.stride = 1u << 16; },
+        [](Image& image) {
+            image.width = image.height = ~0u;
+            image.source.size = 0;
+        },
+    };
+    for (const unsigned bits : {8, 10, 12}) {
+        for (const auto& fault : faults) {
+            SCOPED_TRACE(testing::Message() << bits << ' ' << &fault - faults);
+            host::clearLog();
+            Image image{10, 3, bits, 5};
+            fault(image);
+            EXPECT_EQ(unpack(image), VORN_RET_INVALID);
+            EXPECT_THAT(image.samples, Each(kUnwritten));
+            EXPECT_THAT(errorLines(), ElementsAre(StartsWith("[rawImgUnpack]")));
+        }
+    }
+}
+
+TEST_F(Unpacking, OtherDepthsAndEmptyImagesWriteNothing)
+{
+    void (*const changes[])(Image&) = {
+        [](Image& image) { image.bits = 14; },
+        [](Image& image) { image.height = 0; },
+        [](Image& image) { image.width = 0; },
+    };
+    for (const auto& change : changes) {
+        Image image{8, 2, 12, 0};
+        change(image);
+        EXPECT_EQ(unpack(image), VORN_RET_OK);
+        EXPECT_THAT(image.samples, Each(kUnwritten));
+    }
+    EXPECT_THAT(errorLines(), IsEmpty());
+}
+
+} // namespace
