@@ -53,8 +53,8 @@ public:
     int cacheSyncbyRange(XMEM_CACHECTRL_ENUM operation, XMEM_BUF_INFO* pInfo);
     /// Does nothing: a device address lasts as long as its buffer.
     int unmapPhyAddr(XMEM_BUF_INFO* pInfo);
-    /// Gives back all that it can, even when a step fails, and leaves the record without memory.
-    /// The record keeps its size and flags.
+    /// Gives back all that it can, even when a step fails, so never call it twice for one buffer.
+    /// The record is left as it is, for its owner to reset.
     int freeVirtBuf(XMEM_BUF_INFO* pInfo);
 
     // ---- Platform image buffers

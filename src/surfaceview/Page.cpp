@@ -8,14 +8,10 @@
 namespace vorn {
 namespace {
 
-/// A frame that is larger than the panel starts left of it or above it, but positions are unsigned.
-/// A negative one arrives either wrapped, or wrapped and then halved, as centring by
-/// (panel - frame) / 2 leaves it. No panel is large enough for either to be mistaken.
+/// Positions travel unsigned, so one left of the panel or above it arrives wrapped.
 int64_t signedPosition(uint32_t position)
 {
-    constexpr uint32_t kSignBit = 1u << 31;
-    const bool wasHalved = (position & kSignBit >> 1) != 0;
-    return static_cast<int32_t>(wasHalved ? position | kSignBit : position);
+    return static_cast<int32_t>(position);
 }
 
 /// The piece of a run that lies between 0 and a limit.

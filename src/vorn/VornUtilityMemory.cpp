@@ -58,15 +58,6 @@ unsigned ionFlagsOf(const XMEM_BUF_INFO& info)
     return info.noncacheFlag == 0 ? kIonFlagsCached : 0;
 }
 
-/// Once a descriptor and an address are given back, the system hands them to somebody else. A
-/// record that kept them would have a second release take them from their new owner.
-void forgetMemory(XMEM_BUF_INFO& info)
-{
-    info.memID = kNoMemID;
-    info.virtAddr = 0;
-    info.phyAddr = 0;
-}
-
 int toResult(bool succeeded)
 {
     return succeeded ? 0 : -1;
@@ -146,7 +137,8 @@ bool allocate(const Log& log, int client, XMEM_BUF_INFO& info)
     }
     ScopeExit undo{[&] {
         dropReference(log, client, handle);
-        forgetMemory(info);
+        info.memID = kNoMemID;
+        info.virtAddr = 0;
     }};
 
     int shareFd = kClosed;
@@ -171,7 +163,7 @@ bool allocate(const Log& log, int client, XMEM_BUF_INFO& info)
     return true;
 }
 
-bool release(const Log& log, int client, XMEM_BUF_INFO& info)
+bool release(const Log& log, int client, const XMEM_BUF_INFO& info)
 {
     const bool hasMemory = isOpen(info.memID) && info.virtAddr != 0;
     auto handle = hasMemory ? importHandle(client, info) : std::nullopt;
@@ -193,7 +185,6 @@ bool release(const Log& log, int client, XMEM_BUF_INFO& info)
     succeeded &= closeShare(log, client, info.memID);
     if (handle)
         succeeded &= dropReference(log, client, *handle); // The allocation's.
-    forgetMemory(info);
     return succeeded;
 }
 
@@ -322,7 +313,7 @@ bool allocate(const Log& log, int device, XMEM_BUF_INFO& info)
     return true;
 }
 
-bool release(const Log& log, int32_t& liveBuffers, XMEM_BUF_INFO& info)
+bool release(const Log& log, int32_t& liveBuffers, const XMEM_BUF_INFO& info)
 {
     if (info.virtAddr == 0 || info.size == 0) {
         VORN_LOGE(log, "Try to free a buf with va(0x0) or size(0). "
@@ -331,7 +322,6 @@ bool release(const Log& log, int32_t& liveBuffers, XMEM_BUF_INFO& info)
     }
     VORN_LOGD(log, "AOSP memID(%d)/size[0x%x]/VA[0x%lx]/PA[0x%lx]user(%s)", info.memID, info.size,
               info.virtAddr, info.phyAddr, kUtilityName);
-    const ScopeExit forget{[&] { forgetMemory(info); }};
 
     // An address without a descriptor marks a block from the C heap.
     if (!isOpen(info.memID)) {

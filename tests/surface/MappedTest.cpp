@@ -97,7 +97,7 @@ TEST_F(Mapped, FrameIsClippedToItsPage)
         {1, 2, "........|........|..AaBb..|"},
         {-1u, 0, "Bb......|Dd......|........|"},
         {0, -1u, "CcDd....|........|........|"},
-        {-2u / 2, -2u / 2, "Dd......|........|........|"}, // As centring a larger frame leaves it.
+        {-1u, -1u, "Dd......|........|........|"},
         {4, 0, kBlack},
         {0, 3, kBlack},
         {-2u, 0, kBlack},
