@@ -16,6 +16,14 @@ namespace bench {
 
 using Benchmark = std::function<void(benchmark::State&)>;
 
+/// Wraps a benchmark that reports its own time with SetIterationTime(). It gets one iteration for
+/// each repetition.
+struct SelfTimed {
+    void (*body)(benchmark::State&);
+
+    void operator()(benchmark::State& state) const { body(state); }
+};
+
 struct Bar {
     /// Compares the wall time per iteration. A benchmark that calls SkipWithError() misses its bar.
     Bar(const std::string& name, const Benchmark& subject, const Benchmark& floor, double limit);

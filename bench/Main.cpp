@@ -76,9 +76,12 @@ bench::Bar::Bar(const std::string& name, const Benchmark& subject, const Benchma
 {
     limitsByBar()[name] = limit;
     for (const auto& [suffix, body] : {std::pair{"/subject", subject}, {"/floor", floor}}) {
-        benchmark::RegisterBenchmark((name + suffix).c_str(), body)
-            ->UseRealTime()
-            ->Unit(benchmark::kMicrosecond);
+        auto* registered = benchmark::RegisterBenchmark((name + suffix).c_str(), body);
+        registered->Unit(benchmark::kMicrosecond);
+        if (body.target<SelfTimed>())
+            registered->UseManualTime()->Iterations(1);
+        else
+            registered->UseRealTime();
     }
 }
 

@@ -73,8 +73,8 @@ bool shutDown(const Log& log, VornBase& controller)
 
 } // namespace
 
-// Here, because a caller may delete the very controller that the front end would use next.
-VornBase::~VornBase()
+// A caller may delete the very controller that the front end would use next.
+void VornBase::leaveFrontEnd()
 {
     const std::lock_guard lock{g_frontEndMutex};
     if (g_pVornBaseObj == this) {
