@@ -4,15 +4,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace host {
 namespace {
-
-constexpr uint8_t kJunk = 0xA5;
 
 struct Singleton {
     std::recursive_mutex mutex;
@@ -47,19 +45,33 @@ int newMemoryFile()
 
 } // namespace
 
-SharedMemory::SharedMemory(size_t size) : mFd{newMemoryFile()}
+SharedMemory::SharedMemory(size_t size) : mFd{newMemoryFile()}, mSize{size}
 {
-    require(ftruncate(mFd, static_cast<off_t>(size)) == 0, "host platform: ftruncate");
-    void* address = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, mFd, 0);
-    require(address != MAP_FAILED, "host platform: mmap");
-    mBytes = {static_cast<uint8_t*>(address), size};
-    std::memset(address, kJunk, size);
+    static constexpr auto kJunk = [] {
+        std::array<uint8_t, 0x10000> block{};
+        block.fill(0xA5);
+        return block;
+    }();
+    for (size_t filled = 0; filled < size;) {
+        const ssize_t written = write(mFd, kJunk.data(), std::min(kJunk.size(), size - filled));
+        require(written > 0, "host platform: write");
+        filled += written;
+    }
 }
 
 SharedMemory::~SharedMemory()
 {
-    munmap(mBytes.data(), mBytes.size());
+    if (mAddress)
+        munmap(mAddress, mSize);
     close(mFd);
+}
+
+std::span<uint8_t> SharedMemory::bytes()
+{
+    if (!mAddress)
+        mAddress = mmap(nullptr, mSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, mFd, 0);
+    require(mAddress != MAP_FAILED, "host platform: mmap");
+    return {static_cast<uint8_t*>(mAddress), mSize};
 }
 
 int SharedMemory::newDescriptor() const
@@ -165,7 +177,7 @@ void* Machine::map(Call call, size_t length, int protection, int flags, int fd, 
 
     const std::shared_ptr<IonBuffer>& buffer = found->second.buffer;
     const SharedMemory& memory = isDisplay ? displayMemory() : buffer->memory;
-    if (offset != 0 || length > memory.bytes().size()) {
+    if (offset != 0 || length > memory.size()) {
         errno = EINVAL;
         return MAP_FAILED;
     }

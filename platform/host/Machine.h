@@ -23,11 +23,14 @@ public:
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     int newDescriptor() const;
-    std::span<uint8_t> bytes() const { return mBytes; }
+    size_t size() const { return mSize; }
+    /// Mapped on first use, since the hardware never looks at most buffers.
+    std::span<uint8_t> bytes();
 
 private:
     int mFd;
-    std::span<uint8_t> mBytes;
+    size_t mSize;
+    void* mAddress = nullptr;
 };
 
 /// Lives for as long as a handle, a descriptor or a mapping refers to it.

@@ -188,7 +188,7 @@ private:
         return share ? share->buffer : nullptr;
     }
 
-    static uint8_t* frameIn(const IonBuffer& buffer)
+    static uint8_t* frameIn(IonBuffer& buffer)
     {
         return buffer.memory.bytes().data() + kFrameOffset;
     }
