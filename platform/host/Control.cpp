@@ -31,7 +31,7 @@ void reset(const Phone& phone)
 
     *machine.operator->() = State{};
     machine->phone = phone;
-    machine->recordsLog = true;
+    machine->observed = true;
     resetLoggerWords();
 }
 
@@ -49,10 +49,6 @@ void fail(Call call, unsigned nth, unsigned times)
 void failAnyCall(Thread thread, unsigned nth)
 {
     Machine { } -> faults.push_back({std::nullopt, thread, nth - 1, 1}); }
-
-void clearFaults()
-{
-    Machine { } -> faults.clear(); }
 
 std::vector<Call> failedCalls()
 {

@@ -18,7 +18,7 @@ void write(const LogLine& line, bool isError)
     std::shared_ptr<std::function<void(const LogLine&)>> hook;
     {
         const Machine machine;
-        if (!machine->recordsLog) {
+        if (!machine->observed) {
             std::fprintf(stderr, "%c %s: %s\n", isError ? 'E' : 'D', line.tag.c_str(),
                          line.text.c_str());
             return;

@@ -161,6 +161,9 @@ int Machine::closeDescriptor(Call call, int fd) const
         return failWith(EBADF);
     }
     close(fd);
+    // A tool that counts its own descriptors must not find the display's among them.
+    if ((*this)->descriptors.empty() && !(*this)->observed)
+        (*this)->displayMemory.reset();
     return failing ? failWith(EIO) : 0;
 }
 

@@ -70,6 +70,7 @@ struct Fault {
 
 struct State {
     Phone phone;
+    bool observed = false; ///< Set by reset(): somebody will want to look at what happened.
 
     std::vector<Fault> faults;
     std::vector<Call> failedCalls;
@@ -77,7 +78,6 @@ struct State {
     std::vector<std::string> misuse;
     Held held; ///< Descriptors and mappings are counted from their tables instead.
 
-    bool recordsLog = false;
     std::deque<LogLine> log;
     std::shared_ptr<std::function<void(const LogLine&)>> logHook;
     std::vector<std::string> propertyVariables;

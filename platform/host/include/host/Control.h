@@ -56,8 +56,6 @@ enum class Thread { Caller, Spawned };
 /// Makes the nth call of any kind from now fail, counting on one sort of thread only.
 void failAnyCall(Thread thread, unsigned nth);
 
-void clearFaults();
-
 /// The calls that were made to fail, in order.
 std::vector<Call> failedCalls();
 
