@@ -47,6 +47,7 @@ void clearAndCopy(benchmark::State& state)
     host::reset();
     const std::vector<uint8_t> frame(kRowBytes * kHeight, 0xFF);
     uint8_t* const pages = host::frameBufferMemory().data();
+    std::memset(pages, 0, 2 * kPageBytes); // As init() does; the first touch is slow.
     // Given a constant length, the compiler may put a copy of its own in the place of memcpy.
     size_t rowBytes = kRowBytes;
     benchmark::DoNotOptimize(rowBytes);
