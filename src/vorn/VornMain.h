@@ -72,7 +72,7 @@ public:
     /// Routes a vornMainCBParam_s to the handler for its type.
     void dispatchCallback(void* param);
 
-    // The steps below take no lock of their own.
+    // The steps below take no lock of their own, and are not for use after uninit().
 
     uint32_t sensorInit();
     uint32_t getSensorInfo();

@@ -71,7 +71,7 @@ uint32_t VornMain::init()
     forceState(VORN_MAIN_INIT);
     if (const uint32_t result = openDevices(log); result != VORN_RET_OK) {
         closeDevices(log);
-        // Leave no trace, so that the caller can choose another sensor and try again.
+        // Let the caller choose another sensor and try again, unless uninit() has ruled that out.
         if (m_pVornUtilityObj)
             mSensorCreated = 0;
         forceState(VORN_MAIN_NONE);

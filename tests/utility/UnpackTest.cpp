@@ -16,9 +16,7 @@ constexpr uint16_t kUnwritten = 0xFFFF;
 /// any read beyond it.
 struct Image {
     Image(unsigned imageWidth, unsigned imageHeight, unsigned bitDepth, unsigned padding)
-        : width{imageWidth}, height{imageHeight}, bits{bitDepth}, stride{(width + 3) / 4 * bits /
-                                                                             2 +
-                                                                         padding},
+        : width{imageWidth}, height{imageHeight}, bits{bitDepth}, stride{lineBytes() + padding},
           packed(bits == 8 ? width * height : height * stride - padding),
           samples(width * height, kUnwritten)
     {
@@ -26,6 +24,8 @@ struct Image {
         for (uint8_t& byte : packed)
             byte = random() >> 8;
     }
+
+    unsigned lineBytes() const { return (width + 3) / 4 * bits / 2; }
 
     std::vector<uint16_t> unpackBitByBit() const
     {
