@@ -44,8 +44,10 @@ public:
 
     // ---- Buffers, in calling order. Each returns 0, or -1 on failure.
 
-    /// Allocates and maps `size` bytes, and fills in `memID` and `virtAddr`. In the standard mode a
-    /// failure closes the ION device, so that all allocations fail until the next init().
+    /// Allocates and maps `size` bytes, and fills in `memID` and `virtAddr`. A failure leaves
+    /// `memID` kNoMemID and `virtAddr` 0, so that a record used again forgets its freed buffer. In
+    /// the standard mode a failure also closes the ION device, so that all allocations fail until
+    /// the next init().
     int allocVirtBuf(XMEM_BUF_INFO* pInfo);
     /// Fills in `phyAddr`, in the legacy mode only.
     int mapPhyAddr(XMEM_BUF_INFO* pInfo);
@@ -55,6 +57,9 @@ public:
     int unmapPhyAddr(XMEM_BUF_INFO* pInfo);
     /// Gives back all that it can, even when a step fails, so never call it twice for one buffer.
     /// The record is left as it is, for its owner to reset.
+    ///
+    /// In the standard mode a record with a negative `memID` and an address stands for a block from
+    /// the C heap, and its address is handed to free().
     int freeVirtBuf(XMEM_BUF_INFO* pInfo);
 
     // ---- Platform image buffers

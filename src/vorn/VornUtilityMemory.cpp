@@ -135,11 +135,7 @@ bool allocate(const Log& log, int client, XMEM_BUF_INFO& info)
         VORN_LOGE(log, "ion_alloc fail, size(0x%x)", info.size);
         return false;
     }
-    ScopeExit undo{[&] {
-        dropReference(log, client, handle);
-        info.memID = kNoMemID;
-        info.virtAddr = 0;
-    }};
+    ScopeExit undo{[&] { dropReference(log, client, handle); }};
 
     int shareFd = kClosed;
     if (ion_share(client, handle, &shareFd) != 0) {
@@ -389,15 +385,25 @@ int VornUtility::allocVirtBuf(XMEM_BUF_INFO* pInfo)
     const Log log{kUtilityName, __func__};
     if (!isPresent(log, pInfo))
         return -1;
-    if (mIonMode == IonMode::Legacy)
-        return toResult(legacy::allocate(log, mIonClientFd, *pInfo));
 
-    if (!standard::allocate(log, mIonDevFd, *pInfo)) {
-        closeIfOpen(mIonDevFd);
-        return -1;
+    bool allocated = false;
+    if (mIonMode == IonMode::Legacy) {
+        allocated = legacy::allocate(log, mIonClientFd, *pInfo);
+    } else {
+        allocated = standard::allocate(log, mIonDevFd, *pInfo);
+        if (allocated)
+            ++mAllocCount;
+        else
+            closeIfOpen(mIonDevFd);
     }
-    ++mAllocCount;
-    return 0;
+
+    // A record that is used again still holds the descriptor and the address of its freed buffer.
+    // By now the descriptor may be someone else's, and a later free would close it.
+    if (!allocated) {
+        pInfo->memID = kNoMemID;
+        pInfo->virtAddr = 0;
+    }
+    return toResult(allocated);
 }
 
 int VornUtility::mapPhyAddr(XMEM_BUF_INFO* pInfo)

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 using host::Call;
 using host::Held;
@@ -208,6 +209,41 @@ TEST_F(Memory, FailedLegacyAllocationHoldsNothing)
     EXPECT_EQ(host::callCount(Call::IonAlloc), 0u);
 }
 
+TEST_F(Memory, FailedAllocationForgetsTheFreedBufferOfAReusedRecord)
+{
+    const struct {
+        IonMode mode;
+        std::optional<Call> call; // None where the size is refused.
+        uint32_t size = kSize;
+    } cases[] = {
+        {IonMode::Legacy, std::nullopt, 0},      {IonMode::Legacy, Call::IonAlloc},
+        {IonMode::Legacy, Call::IonShare},       {IonMode::Legacy, Call::IonMmap},
+        {IonMode::Standard, Call::IonHeapCount}, {IonMode::Standard, Call::IonHeaps},
+        {IonMode::Standard, Call::IonAllocFd},   {IonMode::Standard, Call::Mmap},
+    };
+    for (const auto& [mode, call, size] : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(mode) << ' ' << (call ? static_cast<int>(*call) : -1));
+        openIon(mode);
+        XMEM_BUF_INFO reused = allocate();
+        ASSERT_EQ(utility->freeVirtBuf(&reused), 0);
+        // The freed descriptor's number goes to the next one opened.
+        XMEM_BUF_INFO other = allocate();
+        ASSERT_EQ(other.memID, reused.memID);
+
+        if (call)
+            host::fail(*call);
+        reused.size = size;
+        EXPECT_EQ(utility->allocVirtBuf(&reused), -1);
+        EXPECT_EQ(reused.memID, kNoMemID);
+        EXPECT_EQ(reused.virtAddr, 0u);
+
+        EXPECT_EQ(utility->freeVirtBuf(&reused), -1);
+        EXPECT_EQ(host::ionBuffer(other.memID).size, kSize);
+        EXPECT_EQ(utility->freeVirtBuf(&other), 0);
+    }
+}
+
 TEST_F(Memory, FailedLegacyRequestDropsItsImportedReference)
 {
     const struct {
@@ -317,8 +353,10 @@ TEST_F(Memory, StandardHeapNeedsItsExactName)
 {
     useIon(IonMode::Standard, "qel_ion_mm_heap2");
     ASSERT_EQ(utility->init(), 1);
-    XMEM_BUF_INFO buffer{.size = kSize};
+    // As a record that is used again would hold them.
+    XMEM_BUF_INFO buffer{.size = kSize, .memID = 3, .virtAddr = 0x1000};
     EXPECT_EQ(utility->allocVirtBuf(&buffer), -1);
+    EXPECT_THAT(buffer, hasNoMemory());
     EXPECT_THAT(errorLines(), ElementsAre(StartsWith("[allocVirtBuf]get_ion_heap_id Failed: ")));
     EXPECT_EQ(host::held(), Held{.descriptors = 1});
 }
