@@ -93,14 +93,15 @@ public:
                           unsigned orientation, unsigned flip, XMEM_BUF_INFO srcImem,
                           XMEM_BUF_INFO dstImem, unsigned, unsigned);
 
-    /// Turns packed RAW of 8, 10 or 12 bits into width x height 16-bit samples; any other depth
-    /// writes nothing. Source lines are `stride` bytes apart and hold whole groups of four pixels,
-    /// except at 8 bits, where the source is one run without padding.
+    /// Turns packed RAW into width x height 16-bit samples. `bitsPerPixel` is 8, 10 or 12: a count
+    /// of bits, where the capture record's `bitDepth` is an index (8 + 2 x `bitDepth` bits). Source
+    /// lines are `stride` bytes apart and hold whole groups of four pixels, except at 8 bits, where
+    /// the source is one run without padding.
     ///
-    /// Returns VORN_RET_INVALID, having written nothing, if a record has no address or too small a
-    /// `size`. A `size` of 0 stands for "large enough".
+    /// Returns VORN_RET_INVALID, having written nothing, for any other depth, or if a record has
+    /// no address or too small a `size`. A `size` of 0 stands for "large enough".
     uint32_t rawImgUnpack(XMEM_BUF_INFO srcImem, XMEM_BUF_INFO dstImem, unsigned width,
-                          unsigned height, unsigned bitDepth, unsigned stride);
+                          unsigned height, unsigned bitsPerPixel, unsigned stride);
 
 private:
     enum class IonMode : uint32_t { Standard = 0, Legacy = 1 };

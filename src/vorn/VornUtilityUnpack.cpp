@@ -94,6 +94,13 @@ bool holds(const XMEM_BUF_INFO& buffer, size_t count, size_t itemBytes)
 uint32_t unpack(const Log& log, const XMEM_BUF_INFO& source, const XMEM_BUF_INFO& destination,
                 size_t width, size_t height, unsigned bits, size_t stride)
 {
+    // The capture record counts its depth as an index from 8 bits, so a caller that passes that on
+    // must hear of it rather than find an empty image.
+    if (bits != 8 && bits != 10 && bits != 12) {
+        VORN_LOGE(log, "NOT SUPPORT bitDepth(%u)", bits);
+        return VORN_RET_INVALID;
+    }
+
     const auto* in = toPointer<const uint8_t>(source.virtAddr);
     auto* out = toPointer<uint8_t>(destination.virtAddr);
     if (!in || !out) {
@@ -103,7 +110,7 @@ uint32_t unpack(const Log& log, const XMEM_BUF_INFO& source, const XMEM_BUF_INFO
     }
 
     const size_t pixels = width * height;
-    if (pixels == 0 || (bits != 8 && bits != 10 && bits != 12))
+    if (pixels == 0)
         return VORN_RET_OK;
 
     const size_t sourceBytes = bits == 8 ? pixels : (height - 1) * stride + lineBytes(width, bits);
@@ -124,7 +131,7 @@ uint32_t unpack(const Log& log, const XMEM_BUF_INFO& source, const XMEM_BUF_INFO
 } // namespace
 
 uint32_t NSVORN::VornUtility::rawImgUnpack(XMEM_BUF_INFO srcImem, XMEM_BUF_INFO dstImem,
-                                           unsigned width, unsigned height, unsigned bitDepth,
+                                           unsigned width, unsigned height, unsigned bitsPerPixel,
                                            unsigned stride)
 {
     const Log log{kUtilityName, __func__};
@@ -132,9 +139,9 @@ uint32_t NSVORN::VornUtility::rawImgUnpack(XMEM_BUF_INFO srcImem, XMEM_BUF_INFO 
                       toPointer(srcImem.phyAddr), srcImem.memID, srcImem.size);
     VORN_UTILITY_LOGD(log, "dstImem : VA(0x%p),PA(0x%p),ID(%d),SZ(%u)", toPointer(dstImem.virtAddr),
                       toPointer(dstImem.phyAddr), dstImem.memID, dstImem.size);
-    VORN_UTILITY_LOGD(log, "imgW(%u),imgH(%u),bitDepth(%u),stride(%u)", width, height, bitDepth,
+    VORN_UTILITY_LOGD(log, "imgW(%u),imgH(%u),bitDepth(%u),stride(%u)", width, height, bitsPerPixel,
                       stride);
-    const uint32_t result = unpack(log, srcImem, dstImem, width, height, bitDepth, stride);
+    const uint32_t result = unpack(log, srcImem, dstImem, width, height, bitsPerPixel, stride);
     VORN_UTILITY_LOGD(log, "-");
     return result;
 }

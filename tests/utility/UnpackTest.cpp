@@ -2,6 +2,7 @@
 #include "utility/UtilityTest.h"
 
 #include <random>
+#include <string>
 
 using testing::Each;
 using testing::ElementsAre;
@@ -112,10 +113,24 @@ TEST_F(Unpacking, MissingOrShortBufferIsRefusedUnwritten)
     }
 }
 
-TEST_F(Unpacking, OtherDepthsAndEmptyImagesWriteNothing)
+TEST_F(Unpacking, OtherDepthIsRefusedUnwritten)
+{
+    // Among them the capture record's indices for 8, 10, 12 and 14 bits.
+    for (const unsigned bits : {0u, 1u, 2u, 3u, 9u, 11u, 14u, 16u, ~0u}) {
+        SCOPED_TRACE(bits);
+        host::clearLog();
+        Image image{8, 2, 12, 0};
+        image.bits = bits;
+        EXPECT_EQ(unpack(image), VORN_RET_INVALID);
+        EXPECT_THAT(image.samples, Each(kUnwritten));
+        EXPECT_THAT(errorLines(), ElementsAre("[rawImgUnpack]NOT SUPPORT bitDepth(" +
+                                              std::to_string(bits) + ")"));
+    }
+}
+
+TEST_F(Unpacking, EmptyImageWritesNothing)
 {
     void (*const changes[])(Image&) = {
-        [](Image& image) { image.bits = 14; },
         [](Image& image) { image.height = 0; },
         [](Image& image) { image.width = 0; },
     };
