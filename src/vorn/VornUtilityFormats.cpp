@@ -1,6 +1,7 @@
 // The preview and capture sizes, and the size and line rules of each image format.
 // All arithmetic is unsigned 32-bit, and wraps.
 #include "vorn/VornUtilityLog.h"
+#include "vorn/VornUtilityRaw.h"
 
 #include <algorithm>
 #include <iterator>
@@ -122,7 +123,6 @@ constexpr PackedRawRule kPackedRawRules[] = {
     {IMG_FMT_RAW10, 5, 4, 8},
     {IMG_FMT_RAW12, 3, 2, 4},
 };
-constexpr uint32_t kPixelsPerGroup = 4;
 constexpr uint32_t kRawLineAlignment = 16;
 
 struct FullGRule {
@@ -147,7 +147,7 @@ const Rule* findRule(const Rule (&rules)[Count], uint32_t format)
 uint32_t packedRawLineBytes(const Log& log, uint32_t format, uint32_t width)
 {
     const uint32_t bits = 8 + 2 * (format - IMG_FMT_RAW8);
-    const uint32_t pixels = roundUp(width, kPixelsPerGroup);
+    const uint32_t pixels = roundUp(width, kPixelsPerRawGroup);
     const uint32_t bytes = bits == 8 ? pixels : roundUp((pixels * bits + 7) / 8, 2);
     const uint32_t aligned = roundUp(bytes, kRawLineAlignment);
     if (aligned != bytes)
@@ -235,7 +235,7 @@ uint32_t VornUtility::queryRAWImgFormatInfo(unsigned imgFmt, unsigned u4ImgWidth
                               aligned);
         }
         u4Stride = aligned;
-        pixel_byte = kPixelsPerGroup * rule.bytes / rule.pixels;
+        pixel_byte = kPixelsPerRawGroup * rule.bytes / rule.pixels;
     };
     return queryRaw(log, kPackedRawRules, imgFmt, u4ImgWidth, u4Stride, pixel_byte, apply);
 }

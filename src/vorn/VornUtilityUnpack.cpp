@@ -4,6 +4,7 @@
 // and of 6 bytes at 12. One 64-bit word takes a group in, and gives its four samples out.
 #include "base/Address.h"
 #include "vorn/VornUtilityLog.h"
+#include "vorn/VornUtilityRaw.h"
 
 #include <bit>
 #include <cstring>
@@ -18,17 +19,15 @@ using Sample = uint16_t;
 /// Two words side by side. The compiler turns this into whatever vector unit the target has.
 using WordPair [[gnu::vector_size(16)]] = uint64_t;
 
-constexpr size_t kPixelsPerGroup = 4;
-
 constexpr size_t groupBytes(unsigned bits)
 {
-    return kPixelsPerGroup * bits / 8;
+    return kPixelsPerRawGroup * bits / 8;
 }
 
 /// The bytes of a line's groups, the last of which is whole even if not all its pixels are used.
 constexpr size_t lineBytes(size_t width, unsigned bits)
 {
-    return (width + kPixelsPerGroup - 1) / kPixelsPerGroup * groupBytes(bits);
+    return (width + kPixelsPerRawGroup - 1) / kPixelsPerRawGroup * groupBytes(bits);
 }
 
 /// Spreads the group at the bottom of each word over its four 16-bit lanes: first two pixels to
@@ -57,14 +56,14 @@ void unpackLine(const uint8_t* in, uint8_t* out, size_t width)
     constexpr size_t kGroup = groupBytes(Bits);
 
     // Loading a whole word reads into the next group, so the line's last group is left out here.
-    for (; width > 2 * kPixelsPerGroup; width -= 2 * kPixelsPerGroup) {
+    for (; width > 2 * kPixelsPerRawGroup; width -= 2 * kPixelsPerRawGroup) {
         const WordPair samples = spread<Bits>(WordPair{load(in), load(in + kGroup)});
         std::memcpy(out, &samples, sizeof samples);
         in += 2 * kGroup;
         out += sizeof samples;
     }
 
-    const bool twoGroupsLeft = width > kPixelsPerGroup;
+    const bool twoGroupsLeft = width > kPixelsPerRawGroup;
     const WordPair samples =
         spread<Bits>(WordPair{load<kGroup>(in), twoGroupsLeft ? load<kGroup>(in + kGroup) : 0});
     std::memcpy(out, &samples, width * sizeof(Sample));
