@@ -186,19 +186,21 @@ TEST_F(Memory, LegacyBufferGetsADeviceAddressAndIsSynchronised)
 
 TEST_F(Memory, FailedLegacyAllocationHoldsNothing)
 {
-    const std::pair<Call, const char*> cases[] = {
+    const std::pair<Call, testing::Matcher<const std::string&>> cases[] = {
         {Call::IonAlloc, "[allocVirtBuf]ion_alloc fail, size(0x2000)"},
         {Call::IonShare, "[allocVirtBuf]ion_share fail"},
-        {Call::IonMmap, "[allocVirtBuf]Cannot map ion buffer. memID(0x"},
+        // The share descriptor's number is the host's choice; the size is ours.
+        {Call::IonMmap, testing::MatchesRegex(R"(\[allocVirtBuf\]Cannot map ion buffer\. )"
+                                              R"(memID\(0x[0-9a-f]+\)/size\(0x2000\)/va\(.*\))")},
     };
     for (const auto& [call, error] : cases) {
-        SCOPED_TRACE(error);
+        SCOPED_TRACE(static_cast<int>(call));
         openIon(IonMode::Legacy);
         host::fail(call);
         XMEM_BUF_INFO buffer{.size = kSize};
         EXPECT_EQ(utility->allocVirtBuf(&buffer), -1);
         EXPECT_THAT(buffer, hasNoMemory());
-        EXPECT_THAT(errorLines(), ElementsAre(StartsWith(error)));
+        EXPECT_THAT(errorLines(), ElementsAre(error));
         EXPECT_EQ(host::held(), Held{.descriptors = 1});
     }
 

@@ -1,17 +1,29 @@
 #include "base/Address.h"
 #include "utility/UtilityTest.h"
 
+#include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <random>
 #include <string>
 
 using testing::Each;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using testing::StartsWith;
 
 namespace {
 
 constexpr uint16_t kUnwritten = 0xFFFF;
+
+[[gnu::format(printf, 1, 2)]] std::string format(const char* text, ...)
+{
+    std::array<char, 256> line{};
+    va_list values;
+    va_start(values, text);
+    std::vsnprintf(line.data(), line.size(), text, values);
+    va_end(values);
+    return line.data();
+}
 
 /// Random pixels, in a block that ends with their last group, so that the address sanitizer sees
 /// any read beyond it.
@@ -88,27 +100,41 @@ TEST_F(Unpacking, SizeOfZeroIsTrusted)
 
 TEST_F(Unpacking, MissingOrShortBufferIsRefusedUnwritten)
 {
-    void (*const faults[])(Image&) = {
-        [](Image& image) { image.source.virtAddr = 0; },
-        [](Image& image) { image.destination.virtAddr = 0; },
-        [](Image& image) { --image.source.size; },
-        [](Image& image) { --image.destination.size; },
+    // Each line names both records, so that one mixed up with the other shows.
+    const auto missing = [](const Image& image) {
+        return format("[rawImgUnpack]null buffer, srcVA(%p),dstVA(%p)",
+                      vorn::toPointer(image.source.virtAddr),
+                      vorn::toPointer(image.destination.virtAddr));
+    };
+    const auto tooSmall = [](const Image& image) {
+        return format("[rawImgUnpack]buffer too small, srcSZ(%u),dstSZ(%u)", image.source.size,
+                      image.destination.size);
+    };
+    const struct {
+        void (*apply)(Image&);
+        std::string (*error)(const Image&);
+    } faults[] = {
+        {[](Image& image) { image.source.virtAddr = 0; }, missing},
+        {[](Image& image) { image.destination.virtAddr = 0; }, missing},
+        {[](Image& image) { --image.source.size; }, tooSmall},
+        {[](Image& image) { --image.destination.size; }, tooSmall},
         // Byte counts that overflow 32 bits, and 64.
-        [](Image& image) { image.width = image.height = image.stride = 1u << 16; },
-        [](Image& image) {
-            image.width = image.height = ~0u;
-            image.source.size = 0;
-        },
+        {[](Image& image) { image.width = image.height = image.stride = 1u << 16; }, tooSmall},
+        {[](Image& image) {
+             image.width = image.height = ~0u;
+             image.source.size = 0;
+         },
+         tooSmall},
     };
     for (const unsigned bits : {8, 10, 12}) {
         for (const auto& fault : faults) {
             SCOPED_TRACE(testing::Message() << bits << ' ' << &fault - faults);
             host::clearLog();
             Image image{10, 3, bits, 5};
-            fault(image);
+            fault.apply(image);
             EXPECT_EQ(unpack(image), VORN_RET_INVALID);
             EXPECT_THAT(image.samples, Each(kUnwritten));
-            EXPECT_THAT(errorLines(), ElementsAre(StartsWith("[rawImgUnpack]")));
+            EXPECT_THAT(errorLines(), ElementsAre(fault.error(image)));
         }
     }
 }
