@@ -46,12 +46,20 @@ public:
     [[gnu::cold]] void error(const char* file, int line, const char* androidFormat,
                              const char* format, Arguments... arguments) const
     {
+        bareError(file, line, androidFormat, format, mFunction, arguments...);
+    }
+
+    /// As error(), but the text does not start with the function's name.
+    template <typename... Arguments>
+    [[gnu::cold]] void bareError(const char* file, int line, const char* androidFormat,
+                                 const char* format, Arguments... arguments) const
+    {
         if (androidEnabled()) {
-            __android_log_print(ANDROID_LOG_ERROR, mTag, androidFormat, mFunction, arguments...,
-                                mFunction, line, file);
+            __android_log_print(ANDROID_LOG_ERROR, mTag, androidFormat, arguments..., mFunction,
+                                line, file);
         }
         if (loggerObjectEnabled())
-            toLoggerObject(NSCam::Utils::ULog::kLevelError, format, mFunction, arguments...);
+            toLoggerObject(NSCam::Utils::ULog::kLevelError, format, arguments...);
     }
 
     /// Never called: it lets the compiler check a format against its arguments.
@@ -93,6 +101,17 @@ private:
         if (::vorn::Log::errorsEnabled())                                                          \
             (log).error(file, line, "[%s]" format " (%s){#%d:%s}",                                 \
                         "[%s]" format __VA_OPT__(, ) __VA_ARGS__);                                 \
+    } while (false)
+
+/// An error line whose text has no "[function]" before it, for a text that names its own source.
+/// The Android copy still ends with the function, the line and the file.
+#define VORN_LOGE_BARE_AT(file, line, log, format, ...)                                            \
+    do {                                                                                           \
+        if (false)                                                                                 \
+            ::vorn::Log::checkFormat(format __VA_OPT__(, ) __VA_ARGS__);                           \
+        if (::vorn::Log::errorsEnabled())                                                          \
+            (log).bareError(file, line, format " (%s){#%d:%s}",                                    \
+                            format __VA_OPT__(, ) __VA_ARGS__);                                    \
     } while (false)
 
 #define VORN_LOGD(log, ...) VORN_LOGD_IF(true, log, __VA_ARGS__)

@@ -1,7 +1,7 @@
 // The pipeline driver. Its jobs each have a source file:
 //   VornPhalVCLifecycle.cpp  the state machine, the thread and its semaphores, init and uninit
 //   VornPhalVCPreview.cpp    starting and stopping the sensor pipe
-//   VornPhalVCFrameLoop.cpp  the per-frame loop and the capture handshake
+//   VornPhalVCFrameLoop.cpp  the per-frame loop, the frame callback and the capture handshake
 #pragma once
 
 #include "base/Log.h"
@@ -18,6 +18,18 @@ namespace NSVornPhal {
 
 /// The driver's debug switch, read from its property by vornPhalInit().
 extern std::atomic<int32_t> g_vornPhalVCDebug;
+
+// A tool can write any word into the state, so a preview and a capture are recognised by their
+// bits rather than by their exact values.
+constexpr bool hasPreviewBit(vornPhalState_enum state)
+{
+    return (state & VORN_PHAL_PREVIEW) != 0;
+}
+
+constexpr bool hasCaptureBit(vornPhalState_enum state)
+{
+    return (state & VORN_PHAL_PRE_CAPTURE) != 0;
+}
 
 class VORN_EXPORT VornPhalVC final : public VornPhalBase {
 public:
@@ -74,6 +86,8 @@ private:
     VORN_HIDDEN void dropPlatformObjects();
 
     // VornPhalVCFrameLoop.cpp
+    /// Hands the record's callback to the frame loops to come.
+    VORN_HIDDEN void keepFrameCallback();
     VORN_HIDDEN const XMEM_BUF_INFO* dequeueFrame(const Log& log);
     VORN_HIDDEN bool enqueueFrame();
     VORN_HIDDEN uint8_t* fillDisplayBuffer(const Log& log);

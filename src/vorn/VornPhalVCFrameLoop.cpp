@@ -1,4 +1,5 @@
-// The per-frame loop, which runs on the driver's thread, and the capture handshake that it answers.
+// The per-frame loop, which runs on the driver's thread, the callback by which it hands each frame
+// up, and the capture handshake that it answers.
 #include "vorn/VornPhalVC.h"
 
 #include "base/Address.h"
@@ -15,6 +16,10 @@ namespace {
 namespace pipemgr = vorn::pipemgr;
 using vorn::toPointer;
 
+// Written by a preview start while the thread sleeps, read by the frame loop that the start wakes.
+VornCallback g_vornPhalCB = nullptr;
+void* g_vornPhalCBCookie = nullptr;
+
 /// A sensor's first frames are not good enough to capture.
 constexpr uint32_t kSettlingFrames = 3;
 
@@ -25,7 +30,7 @@ constexpr std::chrono::milliseconds kPauseAfterFailure{2};
 
 bool isStreaming(vornPhalState_enum state)
 {
-    return state == VORN_PHAL_PREVIEW || state == VORN_PHAL_PRE_CAPTURE;
+    return hasPreviewBit(state) || state == VORN_PHAL_PRE_CAPTURE;
 }
 
 uint64_t frameAddress(const XMEM_BUF_INFO& buffer)
@@ -156,6 +161,24 @@ bool VornPhalVC::enqueueFrame()
     const bool flag = false;
     NpipeMgr->afterEnque(mRequestLicense, &flag);
     return true;
+}
+
+void VornPhalVC::keepFrameCallback()
+{
+    g_vornPhalCB = mVornPhalPrvParam.prvCB;
+    g_vornPhalCBCookie = mVornPhalPrvParam.prvCBCookie;
+}
+
+void VornPhalVC::vornPhalCBHandle(uint32_t type, uint8_t* addr1, uint8_t* addr2, uint32_t imgsize)
+{
+    const Log log{kTag, __func__};
+    VORN_LOGD_IF(g_vornPhalVCDebug, log, "+");
+    if (!g_vornPhalCB) {
+        VORN_LOGE(log, "callback is NULL");
+        return;
+    }
+    vornPhalCBInfo_s info{g_vornPhalCBCookie, type, addr1, addr2, imgsize, 0};
+    g_vornPhalCB(&info);
 }
 
 uint32_t VornPhalVC::vornPhalCaptureStart(void*)

@@ -231,12 +231,13 @@ uint32_t VornPhalVC::returnToIdle(const Log& log, vornPhalState_enum state)
 {
     VORN_LOGD(log, "Camera is not in the idle state");
     uint32_t result = VORN_RET_OK;
-    if (state == VORN_PHAL_PRE_CAPTURE || state == VORN_PHAL_CAPTURE) {
+    if (!hasPreviewBit(state) && hasCaptureBit(state)) {
         result = vornPhalCaptureStop();
         if (result != VORN_RET_OK)
             VORN_LOGE(log, "vornPhalCaptureStop fail(0x%x)", result);
     }
-    if (mFrameLoopStarted) {
+    // A capture request leaves the loop running, and only a preview stop ends it.
+    if (hasPreviewBit(state) || mFrameLoopStarted) {
         result = vornPhalPreviewStop();
         if (result != VORN_RET_OK)
             VORN_LOGE(log, "vornPhalPreviewStop fail(0x%x)", result);

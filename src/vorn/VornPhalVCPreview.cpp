@@ -1,4 +1,4 @@
-// Starting and stopping a preview on the sensor pipe, and the callback that the start stores.
+// Starting and stopping a preview on the sensor pipe.
 #include "vorn/VornPhalVC.h"
 
 #include "base/Address.h"
@@ -20,14 +20,15 @@ constexpr int32_t kSensorOptionOn = 1;
 constexpr auto kCaptureEndLimit = 1s;
 constexpr auto kCaptureEndPoll = 20us;
 
-// Written while the thread sleeps.
-VornCallback g_vornPhalCB = nullptr;
-void* g_vornPhalCBCookie = nullptr;
+/// The source that an assertion names.
+constexpr const char* kAssertionSource = "VornPhalVC";
 
-void reportAssertion(const vorn::Log& log, int line, const char* text)
+// The text names its source and its line itself, so the error line puts no "[function]" before it,
+// and its suffix names that same line.
+void reportAssertion(const vorn::Log& log, const char* file, int line, const char* text)
 {
-    std::printf("[Assert %s, %d]: %s\n", "VornPhalVC", line, text);
-    VORN_LOGE(log, "[Assert %s, %d]: %s", "VornPhalVC", line, text);
+    std::printf("[Assert %s, %d]: %s\n", kAssertionSource, line, text);
+    VORN_LOGE_BARE_AT(file, line, log, "[Assert %s, %d]: %s", kAssertionSource, line, text);
 }
 
 void logStreams(const vorn::Log& log, const vornPhalPrvParam_s& param)
@@ -54,7 +55,7 @@ uint32_t VornPhalVC::vornPhalPreviewStart(void* param)
     const Log log{kTag, __func__};
     VORN_LOGD(log, "+");
     if (vornPhalGetState() != VORN_PHAL_IDLE || !mThread || mFrameLoopStarted) {
-        reportAssertion(log, __LINE__, "[vornPhalPreviewStart] Camera State is not IDLE");
+        reportAssertion(log, __FILE__, __LINE__, "[vornPhalPreviewStart] Camera State is not IDLE");
         return VORN_RET_INVALID;
     }
     if (!param) {
@@ -70,8 +71,7 @@ uint32_t VornPhalVC::vornPhalPreviewStart(void* param)
     }
     const uint32_t result = sendSensorOption();
 
-    g_vornPhalCB = mVornPhalPrvParam.prvCB;
-    g_vornPhalCBCookie = mVornPhalPrvParam.prvCBCookie;
+    keepFrameCallback();
     beginFrameLoop();
 
     // Tools rely on the preview running on without the option; m_sensorPipe keeps it alive.
@@ -185,14 +185,16 @@ uint32_t VornPhalVC::vornPhalPreviewStop()
     return result;
 }
 
-// The loop runs on only in VORN_PHAL_PREVIEW and VORN_PHAL_PRE_CAPTURE.
+// The loop runs on only in VORN_PHAL_PRE_CAPTURE and in the states with the preview bit.
 void VornPhalVC::requestFrameLoopEnd(const Log& log, vornPhalState_enum state)
 {
+    if (hasPreviewBit(state)) {
+        vornPhalSetState(VORN_PHAL_PREVIEW_STOP);
+        return;
+    }
     switch (state) {
     case VORN_PHAL_PRE_CAPTURE:
         VORN_LOGD(log, "it is VORN_PHAL_PRE_CAPTURE state");
-        [[fallthrough]];
-    case VORN_PHAL_PREVIEW:
         vornPhalSetState(VORN_PHAL_PREVIEW_STOP);
         break;
     case VORN_PHAL_CAPTURE: {
@@ -238,18 +240,6 @@ void VornPhalVC::dropPlatformObjects()
     m_sensorPipeMgr.reset();
     mRequestLicense.reset();
     NpipeMgr.reset();
-}
-
-void VornPhalVC::vornPhalCBHandle(uint32_t type, uint8_t* addr1, uint8_t* addr2, uint32_t imgsize)
-{
-    const Log log{kTag, __func__};
-    VORN_LOGD_IF(g_vornPhalVCDebug, log, "+");
-    if (!g_vornPhalCB) {
-        VORN_LOGE(log, "callback is NULL");
-        return;
-    }
-    vornPhalCBInfo_s info{g_vornPhalCBCookie, type, addr1, addr2, imgsize, 0};
-    g_vornPhalCB(&info);
 }
 
 } // namespace NSVornPhal

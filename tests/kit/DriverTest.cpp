@@ -106,6 +106,40 @@ TEST_F(Driver, StopAndShutDownCompleteFromEveryState)
     }
 }
 
+TEST_F(Driver, AnyWordWithThePreviewBitIsAPreviewToTheLoopTheStopAndTheShutDown)
+{
+    constexpr auto kToolWord = static_cast<vornPhalState_enum>(VORN_PHAL_PREVIEW | 0x0001);
+    host::enableDebugLines();
+    const struct {
+        bool previewing;
+        bool stopFirst;
+    } cases[] = {{true, true}, {true, false}, {false, false}};
+    for (const auto [previewing, stopFirst] : cases) {
+        SCOPED_TRACE(testing::Message() << previewing << stopFirst);
+        ASSERT_EQ(driver->vornPhalInit(), VORN_RET_OK);
+        if (previewing) {
+            ASSERT_EQ(driver->vornPhalPreviewStart(&param), VORN_RET_OK);
+            ASSERT_TRUE(waitForFrames(1));
+        }
+        driver->vornPhalSetState(kToolWord);
+        if (previewing) {
+            ASSERT_TRUE(waitForFrames(3)) << "the frame loop ended";
+        }
+        host::clearLog();
+
+        if (stopFirst) {
+            EXPECT_EQ(driver->vornPhalPreviewStop(), VORN_RET_OK);
+            EXPECT_EQ(driver->vornPhalGetState(), VORN_PHAL_IDLE);
+        }
+        EXPECT_EQ(driver->vornPhalUninit(), VORN_RET_OK);
+        EXPECT_EQ(driver->vornPhalGetState(), VORN_PHAL_NONE);
+        EXPECT_THAT(debugLines(), Contains("[vornPhalPreviewStop]+"));
+        EXPECT_THAT(errorLines(), Not(Contains(HasSubstr("un know state"))));
+        const host::Held held = host::held();
+        EXPECT_EQ(held.threads + held.pipes + held.pipeClaims + held.licenses, 0);
+    }
+}
+
 TEST_F(Driver, WithoutAThreadItStaysUninitialised)
 {
     host::fail(Call::ThreadCreate);
