@@ -166,7 +166,7 @@ private:
                                           uint32_t size);
 
     // VornMainPreview.cpp
-    VORN_HIDDEN uint32_t launchPreview(const Log& log);
+    VORN_HIDDEN uint32_t launchPreview(const Log& log, PreviewPlan& plan);
     VORN_HIDDEN void abandonPreview(bool sensorWasPowered, bool hadSurfaceBuffers);
     VORN_HIDDEN uint32_t wakeSensor(const Log& log);
     VORN_HIDDEN uint32_t planSizes(const Log& log, PreviewPlan& plan);
@@ -202,9 +202,12 @@ private:
     VORN_HIDDEN void prepareExifHeader(const Log& log);
 
     // VornMainSaving.cpp
+    /// Where a quick-view dump's line goes: before the close for the raw image, after it for the
+    /// processed one, the order in which the kit's logs have always shown them.
+    enum class SaveLine { BeforeClose, AfterClose };
     VORN_HIDDEN uint32_t showQuickView(const Log& log, const XMEM_BUF_INFO& processed);
     VORN_HIDDEN void dumpQuickView(const Log& log, const char* fileName,
-                                   const XMEM_BUF_INFO& buffer) const;
+                                   const XMEM_BUF_INFO& buffer, SaveLine saveLine) const;
 
     // The locks, in the order in which they may be taken.
     //
@@ -234,9 +237,9 @@ private:
     std::atomic<uint32_t> mPrvOpType = 0;
     uint16_t mPrvSensorOpt = 0;
 
-    uint32_t mCapWidth = 0; ///< Never set, like the three other sizes here.
+    uint32_t mCapWidth = 0; ///< Never set, like mCapHeight, mQvWidth and mQvHeight.
     uint32_t mCapHeight = 0;
-    uint32_t mCapType = 0;
+    uint32_t mCapType = 0; ///< The last capture's type, by which saveRAWImg() names its file.
     uint32_t mQvWidth = 0;
     uint32_t mQvHeight = 0;
     std::atomic<uint32_t> mCapCmdFlag = 0; ///< 1 from the first capture command on.

@@ -153,6 +153,8 @@ void VornMain::dumpPreviewFrame(const Log& log, const vornMainCBParam_s& frame) 
                  mPrvHeight);
 }
 
+// A dry run starts no driver preview, so frames come here only while a driver preview runs and a
+// later, redundant start command has asked for a dry run.
 uint32_t VornMain::stageDryRunFrame(const Log& log, const vornMainCBParam_s& frame)
 {
     const XMEM_BUF_INFO& surface = mSurfaceIMemInfo[mSurfaceIndex];

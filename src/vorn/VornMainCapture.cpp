@@ -110,7 +110,9 @@ uint32_t VornMain::takeLastFrame(const Log& log)
         result = copyLastFrame(log);
     const uint32_t stopError = stopPreview();
 
-    if (const uint32_t error = driverError != VORN_RET_OK ? driverError : stopError) {
+    // stopPreview() answers a failed driver stop with VORN_RET_FAIL, but it finds this driver
+    // already stopped, so that answer is given here.
+    if (const uint32_t error = driverError != VORN_RET_OK ? VORN_RET_FAIL : stopError) {
         VORN_LOGE(log, "stopPreview fail, err(0x%x)", error);
         return VORN_RET_FAIL;
     }
@@ -198,11 +200,14 @@ uint32_t VornMain::describeRawImage(const Log& log, uint32_t mode, RAWImg& image
     const uint32_t format = rawFormat(log, IMG_FMT_RAW8);
 
     // The kit's own strides are only checked; the image has the one that the pipe chose.
-    uint32_t ownStride = image.imgWidth;
+    uint32_t formatStride = image.imgWidth;
     uint32_t bytesPerGroup = 0;
-    if (m_pVornUtilityObj->queryRAWImgFormatInfo(format, image.imgWidth, ownStride, bytesPerGroup))
+    if (m_pVornUtilityObj->queryRAWImgFormatInfo(format, image.imgWidth, formatStride,
+                                                 bytesPerGroup))
         VORN_LOGE(log, "queryRAWImgFormatInfo fail");
-    if (auto result = rawStride(log, format, image.imgWidth, ownStride); result != VORN_RET_OK)
+    // A refusal's line shows what the query left here, so it starts from nothing.
+    uint32_t lineStride = 0;
+    if (auto result = rawStride(log, format, image.imgWidth, lineStride); result != VORN_RET_OK)
         return result;
 
     image.bufXSizeByte = bytesPerGroup * image.imgWidth / kPixelsPerRawGroup;

@@ -171,6 +171,8 @@ uint32_t VornMain::uninit()
         return VORN_RET_INVALID;
     const std::lock_guard lock{mOperationMutex};
 
+    // This class's own stop: uninit() also runs from the destructor, where no override can be
+    // reached, and a shut-down should not depend on where it runs.
     if (mPreviewMode != PreviewMode::None)
         VornMain::stopPreview();
     // The switch is shared, and a controller that is not running may have a successor that is.

@@ -19,6 +19,8 @@ using vorn::toPointer;
 
 /// What a start works out before it allocates anything.
 struct VornMain::PreviewPlan {
+    /// False after a failed size query: the start has always ended those without its "-" line.
+    bool logsEnd = true;
     uint32_t sensorFormat = 0;
     uint32_t sensorImgSize = 0;
     NSVornPhal::PlaneStrides sensorStride{};
@@ -129,19 +131,20 @@ uint32_t VornMain::startPreview(VornCallback)
 
     vornMainSetState(VORN_MAIN_PREVIEW);
     mPreviewMode = mPrvOpType != 0 ? PreviewMode::DryRun : PreviewMode::Streaming;
-    const uint32_t result = launchPreview(log);
-    VORN_LOGD(log, "-");
+    PreviewPlan plan;
+    const uint32_t result = launchPreview(log, plan);
+    if (plan.logsEnd)
+        VORN_LOGD(log, "-");
     return result;
 }
 
-uint32_t VornMain::launchPreview(const Log& log)
+uint32_t VornMain::launchPreview(const Log& log, PreviewPlan& plan)
 {
     vorn::ScopeExit undo{
         [this, wasPowered = mSensorPowered, hadSurface = mSurfaceIMemInfo[0].virtAddr != 0] {
             abandonPreview(wasPowered, hadSurface);
         }};
 
-    PreviewPlan plan;
     if (auto result = wakeSensor(log); result != VORN_RET_OK)
         return result;
     if (auto result = planSizes(log, plan); result != VORN_RET_OK)
@@ -215,13 +218,16 @@ uint32_t VornMain::planSizes(const Log& log, PreviewPlan& plan)
     const uint32_t width = mScenarioWidth[kScenarioFullSize];
     uint32_t rrzoStride = 0;
     if (auto result = rawStride(log, rawFormat(log, IMG_FMT_RAW8), width, rrzoStride);
-        result != VORN_RET_OK)
+        result != VORN_RET_OK) {
+        plan.logsEnd = false;
         return result;
+    }
     plan.rrzoSize = rrzoStride * width / 2;
     VORN_LOGD(log, "RRZOImgSize(%d) rrzo_stride_byte(%d)", plan.rrzoSize, rrzoStride);
 
     if (m_pVornUtilityObj->queryImageSize(IMG_FMT_YUY2, mPrvWidth, mPrvHeight, plan.displaySize)) {
         VORN_LOGE(log, "queryImageSize fail");
+        plan.logsEnd = false;
         return VORN_RET_FAIL;
     }
     for (uint32_t plane = 0; plane < NSVornPhal::kPlaneCount; ++plane)

@@ -90,7 +90,7 @@ uint32_t VornMain::quickViewImg(uint32_t fmt)
     }
     const bool dumping = vorn::dumpRequested(vorn::DumpMode::QuickView);
     if (dumping)
-        dumpQuickView(log, "vornQV1.yuv", mQvIMemInfo);
+        dumpQuickView(log, "vornQV1.yuv", mQvIMemInfo, SaveLine::BeforeClose);
 
     XMEM_BUF_INFO processed;
     const vorn::ScopeExit finish{[&] {
@@ -106,7 +106,7 @@ uint32_t VornMain::quickViewImg(uint32_t fmt)
     m_pVornUtilityObj->imageProcess(fmt, fmt, mQvWidth, mQvHeight, 0, mSensorHFlip, mQvIMemInfo,
                                     processed, 0, 0);
     if (dumping)
-        dumpQuickView(log, "vornQV2.rgb", processed);
+        dumpQuickView(log, "vornQV2.rgb", processed, SaveLine::AfterClose);
     return showQuickView(log, processed);
 }
 
@@ -128,12 +128,14 @@ uint32_t VornMain::showQuickView(const Log& log, const XMEM_BUF_INFO& processed)
     return copied;
 }
 
-void VornMain::dumpQuickView(const Log& log, const char* fileName,
-                             const XMEM_BUF_INFO& buffer) const
+void VornMain::dumpQuickView(const Log& log, const char* fileName, const XMEM_BUF_INFO& buffer,
+                             SaveLine saveLine) const
 {
     vorn::ImageFile file{log, "%s/%s", vorn::kImageDirectory, fileName};
     const bool opened =
         file.write(buffer.virtAddr, buffer.size) != vorn::ImageFile::Status::NotOpened;
+    if (saveLine == SaveLine::AfterClose)
+        file.close();
     VORN_LOGD_IF(opened, log, "Save image file name:%s, w(%d), h(%d)", file.name(), mQvWidth,
                  mQvHeight);
 }

@@ -88,6 +88,9 @@ uint32_t VornMain::admitDuringCapture(const Log& log, vornMainState_e next)
     if (refuseInCallback(log))
         return VORN_RET_INVALID;
 
+    // Reached only by a caller that asks stateMgr() itself while another thread captures, or that
+    // set VORN_MAIN_CAPTURE itself. The kit's own preview start queues on mOperationMutex behind a
+    // capture, and so finds it over.
     VORN_LOGD(log, "Capturing");
     while (vornMainGetState() == VORN_MAIN_CAPTURE)
         std::this_thread::sleep_for(kCaptureEndPoll);
