@@ -4,10 +4,13 @@
 
 #include "base/Address.h"
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
-#include <regex>
+#include <string_view>
 
 using namespace NSVornPhal;
+using LineMatcher = testing::Matcher<const std::string&>;
 
 namespace {
 
@@ -23,33 +26,45 @@ std::vector<std::string> androidLog()
 }
 
 testing::AssertionResult appearInOrder(const std::vector<std::string>& lines,
-                                       const std::vector<std::string>& patterns)
+                                       const std::vector<LineMatcher>& matchers)
 {
     auto next = lines.begin();
-    for (const std::string& pattern : patterns) {
-        const std::regex expression{pattern};
-        next = std::find_if(next, lines.end(), [&](const std::string& line) {
-            return std::regex_search(line, expression);
-        });
+    for (const LineMatcher& matcher : matchers) {
+        next = std::find_if(next, lines.end(),
+                            [&](const std::string& line) { return matcher.Matches(line); });
         if (next == lines.end())
             return testing::AssertionFailure()
-                   << "no line, after the earlier ones, matches " << pattern;
+                   << "no line after the earlier ones "
+                   << testing::DescribeMatcher<const std::string&>(matcher);
         ++next;
     }
     return testing::AssertionSuccess();
 }
 
 testing::AssertionResult appearNowhere(const std::vector<std::string>& lines,
-                                       const std::vector<std::string>& patterns)
+                                       const std::vector<LineMatcher>& matchers)
 {
-    for (const std::string& pattern : patterns) {
-        const std::regex expression{pattern};
+    for (const LineMatcher& matcher : matchers) {
         for (const std::string& line : lines) {
-            if (std::regex_search(line, expression))
+            if (matcher.Matches(line))
                 return testing::AssertionFailure() << "unwanted line: " << line;
         }
     }
     return testing::AssertionSuccess();
+}
+
+/// The assertion of a start outside idle, with its suffix naming the line that its text names.
+bool isNotIdleAssertion(const std::string& line)
+{
+    constexpr std::string_view kStart = "E [Assert VornPhalVC, ";
+    if (!line.starts_with(kStart) || !std::isdigit(static_cast<unsigned char>(line[kStart.size()])))
+        return false;
+    const std::string number = std::to_string(std::stoi(line.substr(kStart.size())));
+    const std::string expected = std::string{kStart} + number +
+                                 "]: [vornPhalPreviewStart] Camera State is not IDLE "
+                                 "(vornPhalPreviewStart){#" +
+                                 number + ":";
+    return line.starts_with(expected) && line.ends_with("/VornPhalVCPreview.cpp}");
 }
 
 using LogLines = KitTest;
@@ -59,8 +74,8 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
     const struct {
         const char* name;
         std::function<void()> run;
-        std::vector<std::string> inOrder;
-        std::vector<std::string> absent;
+        std::vector<LineMatcher> inOrder;
+        std::vector<LineMatcher> absent;
     } runs[] = {
         {"a driver start outside the idle state",
          [] {
@@ -73,18 +88,16 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
              ASSERT_THAT(errorLines(), Not(IsEmpty()));
              EXPECT_EQ(printed, errorLines().back() + "\n");
          },
-         // The text and the suffix name the same line.
-         {R"(^E \[Assert VornPhalVC, ([0-9]+)\]: \[vornPhalPreviewStart\] Camera State is not IDLE )"
-          R"(\(vornPhalPreviewStart\)\{#\1:[^}]*VornPhalVCPreview\.cpp\}$)"},
-         {R"(^E \[vornPhalPreviewStart\]\[Assert)"}},
+         {testing::Truly(isNotIdleAssertion)},
+         {testing::StartsWith("E [vornPhalPreviewStart][Assert")}},
 
         {"a preview start that admission refuses",
          [this] {
              ASSERT_EQ(HUX_Open(), 1);
              EXPECT_EQ(start(), VORN_RET_INVALID);
          },
-         {R"(^E \[startPreview\]stateMgr fail\(0x3\))"},
-         {R"(^D \[startPreview\]-$)"}},
+         {testing::StartsWith("E [startPreview]stateMgr fail(0x3)")},
+         {"D [startPreview]-"}},
 
         // The sensor's format is worked out together with the sizes whose failures end
         // differently.
@@ -95,7 +108,8 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
              bringUp();
              EXPECT_EQ(start(), VORN_RET_FAIL);
          },
-         {R"(^E \[startPreview\]sensorFormatSetting fail\(0x3\))", R"(^D \[startPreview\]-$)"},
+         {testing::StartsWith("E [startPreview]sensorFormatSetting fail(0x3)"),
+          "D [startPreview]-"},
          {}},
 
         {"a quick view whose dump files fail to close",
@@ -110,10 +124,12 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
              host::fail(Call::FileClose, 1, 2);
              EXPECT_EQ(controller()->quickViewImg(0), VORN_RET_OK);
          },
-         {R"(^D \[quickViewImg\]Save image file name:.*/vornQV1\.yuv,)",
-          R"(^E \[quickViewImg\]\[Error\] quickViewImg: fclose failed)",
-          R"(^E \[quickViewImg\]\[Error\] quickViewImg: fclose failed)",
-          R"(^D \[quickViewImg\]Save image file name:.*/vornQV2\.rgb,)"},
+         {testing::AllOf(testing::StartsWith("D [quickViewImg]Save image file name:"),
+                         HasSubstr("/vornQV1.yuv,")),
+          testing::StartsWith("E [quickViewImg][Error] quickViewImg: fclose failed"),
+          testing::StartsWith("E [quickViewImg][Error] quickViewImg: fclose failed"),
+          testing::AllOf(testing::StartsWith("D [quickViewImg]Save image file name:"),
+                         HasSubstr("/vornQV2.rgb,"))},
          {}},
     };
     for (const auto& [name, run, inOrder, absent] : runs) {
