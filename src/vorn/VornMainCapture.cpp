@@ -5,6 +5,7 @@
 #include "base/ImageFile.h"
 #include "base/Properties.h"
 #include "base/ScopeExit.h"
+#include "vorn/VornUtilityRaw.h"
 
 #include <vorn/VornImageFormat.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using vorn::kPixelsPerRawGroup;
 using vorn::toPointer;
 
 constexpr auto kReadyPoll = 200us;
@@ -25,7 +27,6 @@ constexpr auto kFrameTimeout = 3s;
 constexpr uint32_t kTypesWithImage =
     VORN_CAP_PURE_RAW8 | VORN_CAP_PURE_RAW10 | VORN_CAP_PROC_RAW8 | VORN_CAP_PROC_RAW10;
 
-constexpr uint32_t kPixelsPerRawGroup = 4;
 constexpr uint32_t kYuvBytesPerPixel = 2;
 
 /// A YUVImg's imgFmt for each colour order; 0 where that is no YUV order.
