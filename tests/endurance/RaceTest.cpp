@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE(isWholeFrame(tool.capture(), phone.sensors[0]));
     }
 
-    static void interfere(const Tool& tool, int cycle)
+    void interfere(const Tool& tool, int cycle) const
     {
         std::minstd_rand random{static_cast<uint32_t>(cycle) + 1};
         random.discard(1);
@@ -56,7 +56,18 @@ protected:
                       : choice == 1 ? tool.stop()
                                     : tool.send(VORN_CMD_RESET_LAYER_BUFFER),
                       VORN_RET_OK);
+            askEverything(tool);
         }
+    }
+
+    /// The get-commands answer from words that a preview and a capture write on other threads.
+    void askEverything(const Tool& tool) const
+    {
+        const host::Sensor& sensor = phone.sensors[0];
+        EXPECT_THAT(tool.query(VORN_CMD_GET_CHECKSUM), testing::AnyOf(0u, sensor.checksum));
+        EXPECT_THAT(tool.query(VORN_CMD_GET_AF_INFO), testing::AnyOf(0u, 1u));
+        EXPECT_EQ(tool.query(VORN_CMD_GET_SHUTTER_TIME), 0u);
+        EXPECT_EQ(tool.query(VORN_CMD_GET_SENSOR_MODE_NUM), sensor.modeCount);
     }
 
     /// Returns the number of images captured.
