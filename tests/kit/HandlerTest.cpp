@@ -91,12 +91,18 @@ TEST_F(Handlers, ImageThatDoesNotFitIsCutAndReported)
 {
     prepare();
     const Bytes large = countingBytes(100'000);
-    for (const Handler handler : {&VornBase::handleRAWCB, &VornBase::handleJPEGCB,
-                                  &VornBase::handleQVCB, &VornBase::handleCapCB}) {
+    // Whole lines, so that the buffer's size and the image's cannot change places unseen.
+    const std::pair<Handler, const char*> handlers[] = {
+        {&VornBase::handleRAWCB, "[handleRAWCB]mRawIMemInfo is too small(128), need(100000)"},
+        {&VornBase::handleJPEGCB, "[handleJPEGCB]mJpgIMemInfo is too small(128), need(100000)"},
+        {&VornBase::handleQVCB, "[handleQVCB]mQvIMemInfo is too small(128), need(100000)"},
+        {&VornBase::handleCapCB, "[handleCapCB]mCapIMemInfo is too small(4608), need(100000)"},
+    };
+    for (const auto& [handler, error] : handlers) {
         host::clearLog();
         EXPECT_EQ(handle(handler, small), VORN_RET_OK);
         EXPECT_EQ(handle(handler, large), VORN_RET_NO_MEMORY);
-        EXPECT_THAT(errorLines(), ElementsAre(HasSubstr("is too small")));
+        EXPECT_THAT(errorLines(), ElementsAre(error));
     }
     EXPECT_EQ(readVendorFile("vornCap.jpg"), large);
     EXPECT_EQ(controller()->saveRAWImg(1), VORN_RET_OK);
@@ -223,7 +229,8 @@ TEST_F(Handlers, QuickViewStaysWithinTheSurfaceBufferEvenDuringAPreview)
     ASSERT_TRUE(waitForFrames(1));
     host::clearLog();
     EXPECT_EQ(controller()->quickViewImg(0), VORN_RET_NO_MEMORY);
-    EXPECT_THAT(errorLines(), ElementsAre(HasSubstr("mSurfaceIMemInfo is too small")));
+    EXPECT_THAT(errorLines(),
+                ElementsAre("[quickViewImg]mSurfaceIMemInfo is too small(153600), need(614400)"));
     EXPECT_TRUE(isWholeFrame(capture(), sensor));
 }
 

@@ -124,6 +124,8 @@ TEST_F(Mapped, MemorySmallerThanTwoPagesIsRefused)
     panel.memoryBytes = 47;
     create(Mode::Mapped, panel);
     EXPECT_EQ(surface->init(), VORN_RET_FAIL);
+    EXPECT_THAT(errorLines(),
+                ElementsAre("[init]Framebuffer too small, smem_len(47), mFBBufferSize(24)"));
     EXPECT_EQ(show(0, 0), VORN_RET_NULL);
     EXPECT_THAT(screen(), Each(testing::AnyOf('#', '|')));
 
