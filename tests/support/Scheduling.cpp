@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,56 +22,106 @@
 
 namespace {
 
-// A passing test holds a thread for far less, even emulated or under a sanitizer.
-constexpr std::chrono::seconds kHoldLimit{10};
+using Clock = std::chrono::steady_clock;
+
+// A passing test waits for a line far less, even emulated or under a sanitizer.
+constexpr std::chrono::seconds kWaitLimit{10};
 
 /// A debug line that a test waits for, and whether it has come.
 struct Awaited {
-    explicit Awaited(std::string line) : text{std::move(line)} {}
+    Awaited(std::string line, std::optional<Clock::time_point> giveUp)
+        : text{std::move(line)}, deadline{giveUp}
+    {
+    }
 
     const std::string text;
+    /// For a line that the test itself may be blocked on: when to stop waiting for it.
+    const std::optional<Clock::time_point> deadline;
     std::atomic<bool> seen = false;
 };
 
-/// Fails a test that ends before a line it awaits. A hook may arm another line on the kit's thread.
-class AwaitedLines : public testing::EmptyTestEventListener {
+/// The lines that the running test awaits. A hook may arm another line on the kit's thread.
+class AwaitedLines {
 public:
-    std::shared_ptr<Awaited> add(const std::string& text)
+    AwaitedLines()
     {
-        auto line = std::make_shared<Awaited>(text);
+        std::thread{[this] { watch(); }}.detach();
+    }
+
+    std::shared_ptr<Awaited> add(const std::string& text, bool mayBlock)
+    {
+        auto line = std::make_shared<Awaited>(
+            text, mayBlock ? std::optional{Clock::now() + kWaitLimit} : std::nullopt);
         const std::lock_guard lock{mMutex};
         mLines.push_back(line);
+        mChanged.notify_one();
         return line;
     }
 
-private:
-    // The test's result is still open here, and its printer has yet to report it.
-    void OnTestEnd(const testing::TestInfo&) override
+    /// Fails the test for each line that has not come, and forgets them all.
+    void endTest()
     {
-        std::vector<std::shared_ptr<Awaited>> lines;
-        {
-            const std::lock_guard lock{mMutex};
-            lines.swap(mLines);
-        }
-        for (const auto& line : lines) {
+        const std::lock_guard lock{mMutex};
+        for (const auto& line : mLines) {
             if (!line->seen)
                 ADD_FAILURE() << "The debug line \"" << line->text << "\" never came";
+        }
+        mLines.clear();
+    }
+
+private:
+    // The test may be blocked until the action runs, and would hang; so it ends the program, with
+    // the failure that names the line.
+    [[noreturn]] void watch()
+    {
+        std::unique_lock lock{mMutex};
+        for (;;) {
+            std::optional<Clock::time_point> next;
+            for (const auto& line : mLines) {
+                if (line->seen || !line->deadline)
+                    continue;
+                if (*line->deadline <= Clock::now()) {
+                    ADD_FAILURE() << "The debug line \"" << line->text << "\" did not come within "
+                                  << kWaitLimit.count() << " s";
+                    std::fflush(stdout);
+                    std::_Exit(EXIT_FAILURE);
+                }
+                next = std::min(next.value_or(*line->deadline), *line->deadline);
+            }
+            if (next)
+                mChanged.wait_until(lock, *next);
+            else
+                mChanged.wait(lock);
         }
     }
 
     std::mutex mMutex;
+    std::condition_variable mChanged;
     std::vector<std::shared_ptr<Awaited>> mLines;
 };
 
-std::shared_ptr<Awaited> awaitLine(const std::string& text)
+/// Hands the end of each test to the awaited lines.
+class TestEnd : public testing::EmptyTestEventListener {
+public:
+    explicit TestEnd(AwaitedLines& lines) : mLines{lines} {}
+
+private:
+    // The test's result is still open here, and its printer has yet to report it.
+    void OnTestEnd(const testing::TestInfo&) override { mLines.endTest(); }
+
+    AwaitedLines& mLines;
+};
+
+std::shared_ptr<Awaited> awaitLine(const std::string& text, bool mayBlock)
 {
-    // Installed by the first test that needs it, after GoogleTest has set up its own listeners.
+    // Set up by the first test that needs it, after GoogleTest has set up its own listeners. It is
+    // never destroyed, because its watch never ends; GoogleTest owns the listener.
     static AwaitedLines* const lines = [] {
-        auto* listener = new AwaitedLines; // GoogleTest owns it from here on.
-        testing::UnitTest::GetInstance()->listeners().Append(listener);
-        return listener;
+        auto* awaited = new AwaitedLines;
+        testing::UnitTest::GetInstance()->listeners().Append(new TestEnd{*awaited});
+        return awaited;
     }();
-    return lines->add(text);
+    return lines->add(text, mayBlock);
 }
 
 } // namespace
@@ -74,7 +129,7 @@ std::shared_ptr<Awaited> awaitLine(const std::string& text)
 void atLine(const std::string& line, std::function<void()> action)
 {
     host::enableDebugLines();
-    host::onLogLine([awaited = awaitLine(line), action](const host::LogLine& logged) {
+    host::onLogLine([awaited = awaitLine(line, true), action](const host::LogLine& logged) {
         if (logged.text == awaited->text && !awaited->seen.exchange(true))
             action();
     });
@@ -83,16 +138,17 @@ void atLine(const std::string& line, std::function<void()> action)
 void holdThread(const std::string& line, const std::string& until)
 {
     host::enableDebugLines();
-    host::onLogLine([held = awaitLine(line), open = awaitLine(until)](const host::LogLine& logged) {
+    host::onLogLine([held = awaitLine(line, false),
+                     open = awaitLine(until, false)](const host::LogLine& logged) {
         if (logged.text == open->text)
             open->seen = true;
         if (logged.text != held->text)
             return;
         held->seen = true;
-        const auto deadline = std::chrono::steady_clock::now() + kHoldLimit;
+        const auto deadline = Clock::now() + kWaitLimit;
         while (!open->seen) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "Held at \"" << held->text << "\" for " << kHoldLimit.count()
+            if (Clock::now() > deadline) {
+                ADD_FAILURE() << "Held at \"" << held->text << "\" for " << kWaitLimit.count()
                               << " s, and \"" << open->text << "\" never came";
                 // Lets every later one pass at once: the test has failed, and must not hang.
                 open->seen = true;

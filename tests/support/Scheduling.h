@@ -11,7 +11,8 @@
 
 /// Runs the action on whichever thread first logs exactly this debug line. One of this and
 /// holdThread() can be in force at a time; call either before the kit starts its thread. The test
-/// fails at its end if the line has not come by then.
+/// fails at its end if the line has not come by then. Since the test may be blocked on the action,
+/// a line that is overdue by far fails it at once and ends the test program.
 void atLine(const std::string& line, std::function<void()> action);
 
 /// Holds the thread that logs `line` until another has logged `until`. The test fails at its end if
