@@ -44,19 +44,27 @@ void stallFrames(bool stalled)
 
 void fail(Call call, unsigned nth, unsigned times)
 {
-    Machine { } -> faults.push_back({call, std::nullopt, nth - 1, times}); }
+    const Machine machine;
+    machine->faults.push_back({call, std::nullopt, nth - 1, times});
+}
 
 void failAnyCall(Thread thread, unsigned nth)
 {
-    Machine { } -> faults.push_back({std::nullopt, thread, nth - 1, 1}); }
+    const Machine machine;
+    machine->faults.push_back({std::nullopt, thread, nth - 1, 1});
+}
 
 std::vector<Call> failedCalls()
 {
-    return Machine { } -> failedCalls; }
+    const Machine machine;
+    return machine->failedCalls;
+}
 
 unsigned callCount(Call call)
 {
-    return Machine { } -> callCounts[static_cast<size_t>(call)]; }
+    const Machine machine;
+    return machine->callCounts[static_cast<size_t>(call)];
+}
 
 bool waitForCalls(Call call, unsigned more)
 {
@@ -85,15 +93,20 @@ std::ostream& operator<<(std::ostream& out, const Held& held)
 
 std::vector<std::string> takeMisuse()
 {
-    return std::exchange(Machine {} -> misuse, {});
+    const Machine machine;
+    return std::exchange(machine->misuse, {});
 }
 
 NSCam::camsys::pipemgr::PipeSensorInfo lastPipeSensor()
 {
-    return Machine { } -> lastPipeSensor; }
+    const Machine machine;
+    return machine->lastPipeSensor;
+}
 
 uint32_t lastFrameNumber()
 {
-    return Machine { } -> lastFrameNumber; }
+    const Machine machine;
+    return machine->lastFrameNumber;
+}
 
 } // namespace host

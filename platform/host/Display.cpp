@@ -71,7 +71,8 @@ int controlDisplay(const Machine& machine, unsigned long request, void* argument
 
 std::vector<DisplayRequest> takeDisplayRequests()
 {
-    return std::exchange(Machine {} -> displayRequests, {});
+    const Machine machine;
+    return std::exchange(machine->displayRequests, {});
 }
 
 std::span<uint8_t> frameBufferMemory()

@@ -73,11 +73,15 @@ std::vector<LogLine> logLines()
 
 void clearLog()
 {
-    Machine { } -> log.clear(); }
+    const Machine machine;
+    machine->log.clear();
+}
 
 void onLogLine(std::function<void(const LogLine&)> hook)
 {
-    Machine { } -> logHook = std::make_shared<decltype(hook)>(std::move(hook)); }
+    const Machine machine;
+    machine->logHook = std::make_shared<decltype(hook)>(std::move(hook));
+}
 
 } // namespace host
 

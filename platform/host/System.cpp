@@ -157,21 +157,21 @@ int sys::pthread_create(pthread_t* thread, const pthread_attr_t* attributes, voi
         return EAGAIN;
     auto* start = new ThreadStart{body, argument};
     const int result = ::pthread_create(thread, attributes, runSpawnedThread, start);
-    if (result == 0)
-        ++Machine
-        {
-            } -> held.threads;
-    else
+    if (result == 0) {
+        const Machine machine;
+        ++machine->held.threads;
+    } else {
         delete start;
+    }
     return result;
 }
 
 int sys::pthread_join(pthread_t thread, void** result)
 {
     const int error = ::pthread_join(thread, result);
-    if (error == 0)
-        --Machine
-        {
-            } -> held.threads;
+    if (error == 0) {
+        const Machine machine;
+        --machine->held.threads;
+    }
     return error;
 }
