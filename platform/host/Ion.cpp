@@ -24,6 +24,18 @@ bool clientAccepts(const Machine& machine, Call call, int client)
     return !machine.fails(call) && machine.findDescriptor(client, Kind::IonClient, "an ION call");
 }
 
+// The extension library finds the process's ION session through the client; a phone refuses a
+// number that is not one, even where the host would not need it.
+bool isClient(const Machine& machine, int client, const char* operation)
+{
+    const auto found = machine->descriptors.find(client);
+    if (found != machine->descriptors.end() && found->second.kind == Kind::IonClient)
+        return true;
+    machine.reportMisuse(std::string{operation} + " with something other than an open ION client");
+    errno = EBADF;
+    return false;
+}
+
 bool deviceAccepts(const Machine& machine, Call call, int fd)
 {
     if (machine.fails(call) || !machine.findDescriptor(fd, Kind::IonDevice, "an ION call"))
@@ -122,7 +134,9 @@ IonBuffer::IonBuffer(size_t size, unsigned flags) : memory{size}
 {
     info.size = size;
     info.flags = flags;
-    ++Machine { } -> held.buffers; }
+    const Machine machine;
+    ++machine->held.buffers;
+}
 
 IonBuffer::~IonBuffer()
 {
@@ -215,20 +229,29 @@ int ion_share(int client, ion_user_handle_t number, int* shareFd)
     return 0;
 }
 
-int ion_share_close(int, int shareFd)
+int ion_share_close(int client, int shareFd)
 {
-    return Machine{}.closeDescriptor(Call::IonShareClose, shareFd);
+    const Machine machine;
+    if (!isClient(machine, client, "ion_share_close"))
+        return -1;
+    return machine.closeDescriptor(Call::IonShareClose, shareFd);
 }
 
-void* ion_mmap(int, void*, size_t size, int protection, int flags, int shareFd, off_t offset)
+void* ion_mmap(int client, void*, size_t size, int protection, int flags, int shareFd, off_t offset)
 {
-    void* address = Machine{}.map(Call::IonMmap, size, protection, flags, shareFd, offset);
+    const Machine machine;
+    if (!isClient(machine, client, "ion_mmap"))
+        return nullptr;
+    void* address = machine.map(Call::IonMmap, size, protection, flags, shareFd, offset);
     return address == MAP_FAILED ? nullptr : address;
 }
 
-int ion_munmap(int, void* address, size_t size)
+int ion_munmap(int client, void* address, size_t size)
 {
-    return Machine{}.unmap(Call::IonMunmap, address, size);
+    const Machine machine;
+    if (!isClient(machine, client, "ion_munmap"))
+        return -1;
+    return machine.unmap(Call::IonMunmap, address, size);
 }
 
 int ion_custom_ioctl(int client, unsigned command, void* record)

@@ -97,6 +97,9 @@ struct State {
     bool stalled = false;
     std::optional<NSCam::camsys::pipemgr::StreamInfo> configuredStream;
     NSCam::camsys::pipemgr::PipeSensorInfo lastPipeSensor;
+    uint64_t licensesIssued = 0;
+    uint64_t acquiredLicense =
+        0; ///< The latest from acquireRequestLicense(), for a pipe's first frame.
     uint32_t framesStarted = 0;
     uint32_t lastFrameNumber = 0;
 };

@@ -15,16 +15,66 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kInstance = 1;
 constexpr uint32_t kExpectedOption = 2;
 constexpr std::chrono::milliseconds kSilenceTimeout{50};
+constexpr uint32_t kFullSizeMode = 1;
+constexpr uint8_t kPoolSize = 3;
+constexpr uint32_t kRawFormats[] = {0x2200, 0x2201, 0x2202, 0x2203};
+constexpr uint32_t kYuvFormats[] = {0x2001, 0x2002, 0x14, 0x2000}; ///< Colour orders 4 to 7.
 
+/// Numbered, so that the pipe can tell which one it is handed.
 class License final : public RequestLicense {
 public:
-    License()
+    explicit License(uint64_t serial) : number{serial}
     {
-        ++Machine { } -> held.licenses; }
+        const Machine machine;
+        ++machine->held.licenses;
+    }
     ~License() override
     {
-        --Machine { } -> held.licenses; }
+        const Machine machine;
+        --machine->held.licenses;
+    }
+
+    const uint64_t number;
 };
+
+std::unique_ptr<License> issueLicense(const Machine& machine)
+{
+    return std::make_unique<License>(++machine->licensesIssued);
+}
+
+uint64_t numberOf(const LicenseHolder& license)
+{
+    return license ? static_cast<const License&>(*license).number : 0;
+}
+
+/// The format that the sensor's output has, and that its stream must ask for.
+uint32_t formatOf(const Sensor& sensor)
+{
+    if (sensor.type == NSCam::SENSOR_TYPE_RAW && sensor.bitDepthIndex < std::size(kRawFormats))
+        return kRawFormats[sensor.bitDepthIndex];
+    if (sensor.type == NSCam::SENSOR_TYPE_YUV && sensor.colorOrder - 4 < std::size(kYuvFormats))
+        return kYuvFormats[sensor.colorOrder - 4];
+    return 0;
+}
+
+// The pipe programs the sensor from the record: its fixed words, the full-size mode, and the frame
+// rate in whole frames per second, where the sensor's own data gives tenths.
+void checkSensorRecord(const Machine& machine, const PipeSensorInfo& info)
+{
+    const bool fixed = info.sensorMode == kFullSizeMode && info.word16 == 1 && info.word52 == 1;
+    const auto& sensor = machine->poweredSensor;
+    if (!fixed || (sensor && info.fps != sensor->framesPerSecond))
+        machine.reportMisuse("a pipe sensor record that the pipe cannot program");
+}
+
+void checkStreams(const Machine& machine, const std::vector<StreamInfo>& streams)
+{
+    const auto& sensor = machine->poweredSensor;
+    for (const StreamInfo& stream : streams) {
+        if (stream.pool.count != kPoolSize || (sensor && stream.imageFormat != formatOf(*sensor)))
+            machine.reportMisuse("a stream that does not match the sensor's output and the ring");
+    }
+}
 
 /// Makes an object unless the call is to fail.
 template <typename T>
@@ -35,8 +85,16 @@ std::shared_ptr<T> deliver(Call call)
 
 struct Pipeline final : IPipelineDeployment {
     const std::vector<StreamInfo>& getStreams() const override { return streams; }
-    void setSensorConfig(const PipeSensorInfo* value) override { sensor = *value; }
-    void setStreams(const std::vector<StreamInfo>* value) override { streams = *value; }
+    void setSensorConfig(const PipeSensorInfo* value) override
+    {
+        checkSensorRecord(Machine{}, *value);
+        sensor = *value;
+    }
+    void setStreams(const std::vector<StreamInfo>* value) override
+    {
+        checkStreams(Machine{}, *value);
+        streams = *value;
+    }
     void setOption(const uint32_t* value) override { option = *value; }
 
     /// Whether this asks for the one thing that the pipe can do: the sensor's full-size frames.
@@ -88,13 +146,20 @@ struct Factory final : IDeploymentFactory {
 
 // Half of a frame is written when its request is queued and the rest when it is dequeued, so a
 // buffer that is read while the pipe holds it is always torn.
+//
+// Each start of frame brings the licence for one request, which that frame fills; the first
+// request goes with the licence acquired for the pipe. On a paced phone the request is handed back
+// only once that frame is over.
 class SensorPipe final : public ISensorPipe {
 public:
-    SensorPipe(const Sensor& sensor, const StreamInfo& stream)
+    SensorPipe(const Sensor& sensor, const StreamInfo& stream, uint64_t firstLicense)
         : mPattern{sensor}, mLines{sensor.height}, mBufferBytes{stream.sizeImage},
-          mPeriod{Clock::duration{std::chrono::seconds{1}} / sensor.framesPerSecond}
+          mPeriod{Clock::duration{std::chrono::seconds{1}} / sensor.framesPerSecond},
+          mDueLicense{firstLicense}
     {
-        ++Machine { } -> held.pipes; }
+        const Machine machine;
+        ++machine->held.pipes;
+    }
 
     ~SensorPipe() override
     {
@@ -108,6 +173,7 @@ public:
         const Machine machine;
         mRunning = true;
         mStartTime = Clock::now();
+        mLastSof = 0;
         return machine.fails(Call::PipeStart) ? -1 : 0;
     }
 
@@ -125,27 +191,47 @@ public:
     int enque(FrameRequest& request, const LicenseHolder& license) override
     {
         const Machine machine;
-        if (machine.fails(Call::Enque) || !license || !mRunning)
+        if (machine.fails(Call::Enque) || !mRunning)
+            return -1;
+        // Without a licence due, as after a start of frame that never came, the pipe just refuses.
+        if (numberOf(license) != mDueLicense) {
+            machine.reportMisuse("enque with a licence that is not the one of its frame");
+            return -1;
+        }
+        if (!license)
             return -1;
         const std::shared_ptr<IonBuffer> buffer = bufferOf(machine, request);
         if (!buffer || buffer->inPipe || buffer->info.size < mBufferBytes) {
             machine.reportMisuse("enque of a request without a usable buffer");
             return -1;
         }
+        mDueLicense = 0;
         buffer->inPipe = true;
-        mQueue.push_back({buffer, ++machine->framesStarted});
+        const Clock::time_point ready =
+            machine->phone.paced ? mStartTime + (mLastSof + 1) * mPeriod : Clock::time_point{};
+        mQueue.push_back({buffer, ++machine->framesStarted, ready});
         mPattern.draw(frameIn(*buffer), machine->framesStarted, 0, mLines / 2);
         return 0;
     }
 
     int deque(FrameRequest& request) override
     {
-        Machine machine;
-        if (machine.fails(Call::Deque) || mQueue.empty() || !sensorSpeaks(machine))
-            return -1;
-        const std::shared_ptr<IonBuffer> buffer = bufferOf(machine, request);
-        if (!buffer || buffer != mQueue.front().buffer.lock())
-            return -1;
+        std::shared_ptr<IonBuffer> buffer;
+        Clock::time_point ready;
+        {
+            Machine machine;
+            if (machine.fails(Call::Deque) || mQueue.empty() || !sensorSpeaks(machine))
+                return -1;
+            buffer = bufferOf(machine, request);
+            if (!buffer || buffer != mQueue.front().buffer.lock())
+                return -1;
+            ready = mQueue.front().ready;
+        }
+        std::this_thread::sleep_until(ready);
+
+        const Machine machine;
+        if (mQueue.empty() || buffer != mQueue.front().buffer.lock())
+            return -1; // The pipe stopped meanwhile.
         machine->lastFrameNumber = mQueue.front().number;
         mPattern.draw(frameIn(*buffer), machine->lastFrameNumber, mLines / 2, mLines);
         buffer->inPipe = false;
@@ -153,18 +239,25 @@ public:
         return 0;
     }
 
+    // A start of frame that has passed unseen is reported at once, but only the latest of them.
     uint32_t waitSof(uint64_t&, SofEvent& event) override
     {
-        Clock::time_point nextFrame;
+        Clock::time_point frameStart;
         {
             Machine machine;
+            mDueLicense = 0;
             if (machine.fails(Call::WaitSof) || !mRunning || !sensorSpeaks(machine))
                 return 0;
-            if (machine->phone.paced)
-                nextFrame = mStartTime + ((Clock::now() - mStartTime) / mPeriod + 1) * mPeriod;
+            if (machine->phone.paced) {
+                const Clock::rep passed = (Clock::now() - mStartTime) / mPeriod;
+                mLastSof = std::max(passed, mLastSof + 1);
+                frameStart = mStartTime + mLastSof * mPeriod;
+            }
+            auto license = issueLicense(machine);
+            mDueLicense = license->number;
+            event.license = std::move(license);
         }
-        std::this_thread::sleep_until(nextFrame);
-        event.license = std::make_unique<License>();
+        std::this_thread::sleep_until(frameStart);
         return kSofReceived;
     }
 
@@ -172,6 +265,7 @@ private:
     struct QueuedFrame {
         std::weak_ptr<IonBuffer> buffer;
         uint32_t number;
+        Clock::time_point ready; ///< When the frame that fills it is over.
     };
 
     static bool sensorSpeaks(Machine& machine)
@@ -208,6 +302,8 @@ private:
     const uint32_t mBufferBytes;
     const Clock::duration mPeriod;
     Clock::time_point mStartTime;
+    Clock::rep mLastSof = 0; ///< The latest start of frame reported; the pipe's start is frame 0.
+    uint64_t mDueLicense;    ///< 0 when no request may be queued.
     bool mRunning = false;
     std::vector<QueuedFrame> mQueue;
 };
@@ -219,9 +315,11 @@ struct SensorPipeMgr final : ISensorPipeMgr {
         if (machine.fails(Call::CreatePipe) || !machine->poweredSensor ||
             !machine->configuredStream)
             return nullptr;
+        checkSensorRecord(machine, sensor);
         machine->lastPipeSensor = sensor;
         ++machine->held.pipeClaims;
-        return std::make_shared<SensorPipe>(*machine->poweredSensor, *machine->configuredStream);
+        return std::make_shared<SensorPipe>(*machine->poweredSensor, *machine->configuredStream,
+                                            machine->acquiredLicense);
     }
 
     void releaseSensorPipe(const uint32_t*) override
@@ -237,7 +335,12 @@ struct SensorPipeMgr final : ISensorPipeMgr {
 struct PipeMgr final : IPipeMgr {
     LicenseHolder acquireRequestLicense() override
     {
-        return Machine{}.fails(Call::AcquireLicense) ? nullptr : std::make_unique<License>();
+        const Machine machine;
+        if (machine.fails(Call::AcquireLicense))
+            return nullptr;
+        auto license = issueLicense(machine);
+        machine->acquiredLicense = license->number;
+        return license;
     }
 
     int afterEnque(const LicenseHolder&, const bool*) override

@@ -2,22 +2,27 @@
 
 #include <platform/SensorHal.h>
 
+#include <algorithm>
+
 using namespace NSCam;
 
 namespace host {
 namespace {
 
+constexpr uint32_t kDevices[] = {1, 2, 4, 8, 16, 64};
+
 class HostSensor final : public IHalSensor {
 public:
     HostSensor(const Sensor& sensor, uint32_t index) : mSensor{sensor}, mIndex{index}
     {
-        ++Machine { } -> held.sensors; }
+        const Machine machine;
+        ++machine->held.sensors;
+    }
 
     void releaseSensor(const char*) override
     {
-        --Machine
-        {
-            } -> held.sensors;
+        const Machine machine;
+        --machine->held.sensors;
         delete this;
     }
 
@@ -31,11 +36,18 @@ public:
         return setPower(Call::PowerOff, count, indexes);
     }
 
-    int32_t sendSensorCmd(uint32_t, uint32_t command, uintptr_t argument1, uintptr_t,
+    int32_t sendSensorCmd(uint32_t device, uint32_t command, uintptr_t argument1, uintptr_t,
                           uintptr_t) override
     {
-        if (Machine{}.fails(Call::SensorCommand) || !mPowered)
+        const Machine machine;
+        if (machine.fails(Call::SensorCommand) || !mPowered)
             return -1;
+        // A tool may choose another device after the sensor is open, and the kit then names that
+        // one; anything but a device bit, such as an index, is a mistake.
+        if (device != mSensor.device && std::ranges::find(kDevices, device) == std::end(kDevices)) {
+            machine.reportMisuse("sensor command for something that is not a sensor device");
+            return -1;
+        }
         auto* word = reinterpret_cast<uint32_t*>(argument1);
         if (command == SENSOR_CMD_GET_TEST_PATTERN_CHECKSUM_VALUE) {
             *word = mSensor.checksum;
@@ -100,16 +112,22 @@ public:
         return machine->sensorsScanned ? static_cast<uint32_t>(machine->phone.sensors.size()) : 0;
     }
 
-    const char* getSensorName(uint32_t) const override { return "SENSOR_DRVNAME_HOST"; }
+    const char* getSensorName(uint32_t index) const override
+    {
+        return sensorAt(index, "getSensorName") ? "SENSOR_DRVNAME_HOST" : "";
+    }
 
     int32_t getSensorType(uint32_t index) const override
     {
-        return static_cast<int32_t>(Machine {} -> phone.sensors.at(index).type);
+        const Sensor* sensor = sensorAt(index, "getSensorType");
+        return sensor ? static_cast<int32_t>(sensor->type) : 0;
     }
 
     uint32_t getSensorDevIdx(uint32_t index) const override
     {
-        return Machine { } -> phone.sensors.at(index).device; }
+        const Sensor* sensor = sensorAt(index, "getSensorDevIdx");
+        return sensor ? sensor->device : 0;
+    }
 
     void getSensorStaticData(uint32_t device, SensorStaticData* data) const override
     {
@@ -124,9 +142,21 @@ public:
     IHalSensor* createSensor(const char*, uint32_t count, const uint32_t* indexes) override
     {
         const Machine machine;
-        if (machine.fails(Call::CreateSensor) || count != 1 || indexes[0] >= getSensorCount())
+        if (machine.fails(Call::CreateSensor) || count != 1)
             return nullptr;
-        return new HostSensor{machine->phone.sensors[indexes[0]], indexes[0]};
+        const Sensor* sensor = sensorAt(indexes[0], "createSensor");
+        return sensor ? new HostSensor{*sensor, indexes[0]} : nullptr;
+    }
+
+private:
+    /// Null, and reported, unless the index is one of the scanned list.
+    const Sensor* sensorAt(uint32_t index, const char* operation) const
+    {
+        const Machine machine;
+        if (index < getSensorCount())
+            return &machine->phone.sensors[index];
+        machine.reportMisuse(std::string{operation} + " with an index beyond the sensor list");
+        return nullptr;
     }
 };
 

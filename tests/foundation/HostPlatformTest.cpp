@@ -15,6 +15,8 @@ using testing::HasSubstr;
 
 namespace {
 
+constexpr uint32_t kBeyond = 2;
+
 /// A running pipe on the first sensor, and one mapped ION buffer that suits it.
 class HostPipe : public HostTest {
 protected:
@@ -28,10 +30,15 @@ protected:
         const auto requested = manager->getDeploymentFactory()->createCamsysDeployment();
         const auto resolved = manager->getDeploymentFactory()->createCamsysDeployment();
         const auto pipeline = requested->getPipelineDeployment(0);
-        PipeSensorInfo info;
+        info.sensorMode = info.word16 = info.word52 = 1;
+        SensorStaticData data;
+        IHalSensorList::get()->getSensorStaticData(sensor.device, &data);
+        info.fps = data.scenario(kScenarioFullSize).frameRate / 10;
         std::vector<StreamInfo> streams(1);
         streams[0].portId = kPortImgo;
         streams[0].size = info.size = {sensor.width, sensor.height};
+        streams[0].imageFormat = 0x2201;
+        streams[0].pool.count = 3;
         const uint32_t option = 2;
         pipeline->setSensorConfig(&info);
         pipeline->setStreams(&streams);
@@ -78,9 +85,12 @@ protected:
 
     const host::Sensor sensor = smallPhone().sensors[0];
     const uint32_t index = 0;
+    PipeSensorInfo info;
     IHalSensor* hal = nullptr;
     LicenseHolder license;
     std::shared_ptr<ISensorPipe> pipe;
+    uint64_t word = 0;
+    SofEvent event;
     FrameRequest request;
     int client = -1;
     ion_user_handle_t handle = 0;
@@ -91,7 +101,6 @@ protected:
 TEST_F(HostPipe, FrameArrivesInTheIonBufferAndIsTornWhenQueuedAgain)
 {
     EXPECT_LT(pipe->deque(request), 0) << "nothing is queued";
-    EXPECT_NE(pipe->enque(request, nullptr), 0) << "no licence";
 
     ASSERT_EQ(pipe->enque(request, license), 0);
     ASSERT_EQ(pipe->deque(request), 0);
@@ -99,9 +108,54 @@ TEST_F(HostPipe, FrameArrivesInTheIonBufferAndIsTornWhenQueuedAgain)
     // Pixels 4 to 7 lie in the white bar: 920, four times over in 40 little-endian bits.
     EXPECT_THAT(std::vector(memory + 29, memory + 34), ElementsAre(0x98, 0x63, 0x8E, 0x39, 0xE6));
 
-    ASSERT_EQ(pipe->enque(request, license), 0);
+    ASSERT_EQ(pipe->waitSof(word, event), kSofReceived);
+    ASSERT_EQ(pipe->enque(request, event.license), 0);
     EXPECT_EQ(frame().at(0), 2);
     EXPECT_EQ(frame().at(host::strideOf(sensor) * (sensor.height - 1)), 1);
+}
+
+TEST_F(HostPipe, EachLicenceServesOneRequestOfItsOwnFrame)
+{
+    EXPECT_NE(pipe->enque(request, nullptr), 0);
+    ASSERT_EQ(pipe->enque(request, license), 0);
+    ASSERT_EQ(pipe->deque(request), 0);
+    EXPECT_NE(pipe->enque(request, license), 0) << "spent";
+    ASSERT_EQ(pipe->waitSof(word, event), kSofReceived);
+    EXPECT_NE(pipe->enque(request, license), 0) << "an older frame's";
+    EXPECT_THAT(host::takeMisuse(),
+                testing::AllOf(testing::SizeIs(3), testing::Each(HasSubstr("licence"))));
+
+    // A start of frame that never came brings no licence, and the pipe merely refuses.
+    host::fail(host::Call::WaitSof);
+    SofEvent lost;
+    EXPECT_EQ(pipe->waitSof(word, lost), 0u);
+    EXPECT_NE(pipe->enque(request, lost.license), 0);
+    EXPECT_NE(pipe->enque(request, event.license), 0) << "overtaken by the lost frame";
+    EXPECT_THAT(host::takeMisuse(), ElementsAre(HasSubstr("licence")));
+}
+
+/// The same pipe on a phone that keeps time.
+class PacedPipe : public HostPipe {
+protected:
+    void SetUp() override
+    {
+        host::Phone phone = smallPhone();
+        phone.paced = true;
+        phone.sensors[0].framesPerSecond = kFramesPerSecond;
+        usePhone(phone);
+        begin = std::chrono::steady_clock::now();
+        HostPipe::SetUp();
+    }
+
+    static constexpr uint32_t kFramesPerSecond = 5;
+    std::chrono::steady_clock::time_point begin;
+};
+
+TEST_F(PacedPipe, FrameIsHandedOverOnlyOnceItIsOver)
+{
+    ASSERT_EQ(pipe->enque(request, license), 0);
+    ASSERT_EQ(pipe->deque(request), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds{1} / kFramesPerSecond);
 }
 
 TEST_F(HostPipe, MisuseIsReported)
@@ -111,6 +165,46 @@ TEST_F(HostPipe, MisuseIsReported)
     ion_share_close(client, request.data[0].memID);
 
     EXPECT_THAT(host::takeMisuse(), ElementsAre(HasSubstr("running pipe"), HasSubstr("not open")));
+}
+
+TEST_F(HostPipe, ValuesThatThePhoneFixesAreCheckedWhereTheyArrive)
+{
+    const auto pipeline = IPipeMgr::getInstance(1)
+                              ->getDeploymentFactory()
+                              ->createCamsysDeployment()
+                              ->getPipelineDeployment(0);
+    PipeSensorInfo inTenths = info;
+    inTenths.fps *= 10;
+    std::vector<StreamInfo> streams(1);
+    streams[0].imageFormat = 0x2201;
+    streams[0].pool.count = 1;
+    uint32_t checksum = 0;
+    const auto address = reinterpret_cast<uintptr_t>(&checksum);
+    const int share = request.data[0].memID;
+
+    const struct {
+        const char* misuse;
+        std::function<bool()> refused;
+    } cases[] = {
+        {"sensor list", [] { return IHalSensorList::get()->getSensorDevIdx(2) == 0; }},
+        {"sensor list", [] { return IHalSensorList::get()->getSensorType(2) == 0; }},
+        {"sensor list", [] { return !IHalSensorList::get()->createSensor("test", 1, &kBeyond); }},
+        {"sensor device",
+         [&] {
+             return hal->sendSensorCmd(0, SENSOR_CMD_GET_TEST_PATTERN_CHECKSUM_VALUE, address, 0,
+                                       0) != 0;
+         }},
+        {"sensor record", [&] { return pipeline->setSensorConfig(&inTenths), true; }},
+        {"stream", [&] { return pipeline->setStreams(&streams), true; }},
+        {"ION client",
+         [&] { return !ion_mmap(share, nullptr, size, PROT_READ, MAP_SHARED, share, 0); }},
+        {"ION client", [&] { return ion_munmap(0, memory, size) < 0; }},
+        {"ION client", [&] { return ion_share_close(-1, share) < 0; }},
+    };
+    for (const auto& [misuse, refused] : cases) {
+        EXPECT_TRUE(refused()) << misuse;
+        EXPECT_THAT(host::takeMisuse(), ElementsAre(HasSubstr(misuse)));
+    }
 }
 
 TEST(PlatformDeclarations, OperationsKeepTheirSlots)
