@@ -120,10 +120,17 @@ TEST_F(Capturing, NullCallbackIsSkipped)
 
 TEST_F(Capturing, CaptureRightAfterStartWaitsForTheSensorToSettle)
 {
+    // A paced sensor is still on its first frames when the capture has been asked for, and the
+    // number in the image tells which frame was taken.
+    host::Phone phone = smallPhone();
+    phone.paced = true;
+    restartOn(phone);
     holdThread("[vornPhalProcLoop]Got semMainHigh", "[GetPureRaw]wait readyForCap");
     bringUpAndStart();
-    EXPECT_TRUE(isWholeFrame(capture(), sensor));
+    const Capture shot = capture();
+    ASSERT_TRUE(isWholeFrame(shot, sensor));
     EXPECT_GE(framesShown(), 4u);
+    EXPECT_GE(shot.image[0], 4u);
 }
 
 TEST_F(Capturing, ImageIsTakenOnlyOnceThePipeHasStopped)

@@ -29,6 +29,10 @@ protected:
         stream.size = param.sensorInfo.size = {sensor.width, sensor.height};
         stream.stride = host::strideOf(sensor);
         stream.sizeImage = pipemgr::kFrameOffset + stream.stride * sensor.height;
+        stream.imageFormat = IMG_FMT_RAW8 + sensor.bitDepthIndex;
+        stream.pool.count = kFrameBufferCount;
+        param.sensorInfo.sensorMode = param.sensorInfo.word16 = param.sensorInfo.word52 = 1;
+        param.sensorInfo.fps = sensor.framesPerSecond;
 
         utility.init();
         for (XMEM_BUF_INFO& buffer : buffers) {
@@ -226,6 +230,29 @@ TEST(DriverInterface, OperationsKeepTheirSlots)
                             slotOf(&D::doDataCb)};
     for (size_t i = 0; i < std::size(slots); ++i)
         EXPECT_EQ(slots[i], i + 2);
+}
+
+using FrameLoop = KitTest;
+
+TEST_F(FrameLoop, PipeThatRefusesEveryPassDoesNotMakeItSpin)
+{
+    // A loop that pauses after a refusal makes at most a hundred calls in this time; one that spins
+    // makes thousands even on the slowest build.
+    constexpr auto kWindow = std::chrono::milliseconds{200};
+    constexpr unsigned kSpinning = 1000;
+    const std::pair<Call, unsigned> refusals[] = {{Call::Deque, 1}, {Call::Enque, 2}};
+    for (const auto& [call, nth] : refusals) {
+        SCOPED_TRACE(static_cast<int>(call));
+        restartOn();
+        bringUp();
+        host::fail(call, nth, host::kAlways);
+        ASSERT_EQ(start(), VORN_RET_OK);
+        ASSERT_TRUE(host::waitForCalls(call, 1));
+        const unsigned before = host::callCount(call);
+        std::this_thread::sleep_for(kWindow);
+        EXPECT_LT(host::callCount(call) - before, kSpinning);
+        EXPECT_EQ(stop(), VORN_RET_OK);
+    }
 }
 
 } // namespace
