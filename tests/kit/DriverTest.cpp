@@ -240,9 +240,13 @@ TEST_F(FrameLoop, PipeThatRefusesEveryPassDoesNotMakeItSpin)
     // makes thousands even on the slowest build.
     constexpr auto kWindow = std::chrono::milliseconds{200};
     constexpr unsigned kSpinning = 1000;
-    const std::pair<Call, unsigned> refusals[] = {{Call::Deque, 1}, {Call::Enque, 2}};
-    for (const auto& [call, nth] : refusals) {
-        SCOPED_TRACE(static_cast<int>(call));
+    const struct {
+        Call call;
+        unsigned nth;
+        const char* name;
+    } refusals[] = {{Call::Deque, 1, "deque"}, {Call::Enque, 2, "enque"}};
+    for (const auto& [call, nth, name] : refusals) {
+        SCOPED_TRACE(name);
         restartOn();
         bringUp();
         host::fail(call, nth, host::kAlways);
