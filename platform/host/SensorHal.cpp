@@ -44,7 +44,8 @@ public:
             return -1;
         // A tool may choose another device after the sensor is open, and the kit then names that
         // one; anything but a device bit, such as an index, is a mistake.
-        if (device != mSensor.device && std::ranges::find(kDevices, device) == std::end(kDevices)) {
+        if (device != mSensor.device &&
+            std::find(std::begin(kDevices), std::end(kDevices), device) == std::end(kDevices)) {
             machine.reportMisuse("sensor command for something that is not a sensor device");
             return -1;
         }
