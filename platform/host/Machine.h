@@ -98,8 +98,8 @@ struct State {
     std::optional<NSCam::camsys::pipemgr::StreamInfo> configuredStream;
     NSCam::camsys::pipemgr::PipeSensorInfo lastPipeSensor;
     uint64_t licensesIssued = 0;
-    uint64_t acquiredLicense =
-        0; ///< The latest from acquireRequestLicense(), for a pipe's first frame.
+    /// The latest from acquireRequestLicense(), which serves a new pipe's first request.
+    uint64_t acquiredLicense = 0;
     uint32_t framesStarted = 0;
     uint32_t lastFrameNumber = 0;
 };
