@@ -24,7 +24,7 @@ bool clientAccepts(const Machine& machine, Call call, int client)
     return !machine.fails(call) && machine.findDescriptor(client, Kind::IonClient, "an ION call");
 }
 
-// The extension library finds the process's ION session through the client; a phone refuses a
+// The extension library finds the process's ION handles through the client; a phone refuses a
 // number that is not one, even where the host would not need it.
 bool isClient(const Machine& machine, int client, const char* operation)
 {
