@@ -288,6 +288,9 @@ private:
 
     /// The mode in which the running preview was admitted.
     std::atomic<PreviewMode> mPreviewMode = PreviewMode::None;
+    /// What the driver answered when a capture stopped it early, for the stopPreview() that
+    /// follows.
+    std::optional<uint32_t> mCaptureDriverStop;
     std::atomic<std::thread::id> mCallbackThread{}; ///< Who is inside the capture callback.
     bool mSensorPowered = false;
     uint32_t mJpgCapacity = 0; ///< mJpgIMemInfo.size can shrink to the size of its image.

@@ -109,12 +109,13 @@ uint32_t VornMain::takeLastFrame(const Log& log)
     const uint32_t driverError = m_pVornPhalObj->vornPhalPreviewStop();
     if (result == VORN_RET_OK && driverError == VORN_RET_OK)
         result = copyLastFrame(log);
+    // The stop reports the driver's answer as if it had asked itself, and the line below shows
+    // what the stop returned.
+    mCaptureDriverStop = driverError;
     const uint32_t stopError = stopPreview();
-
-    // stopPreview() answers a failed driver stop with VORN_RET_FAIL, but it finds this driver
-    // already stopped, so that answer is given here.
-    if (const uint32_t error = driverError != VORN_RET_OK ? VORN_RET_FAIL : stopError) {
-        VORN_LOGE(log, "stopPreview fail, err(0x%x)", error);
+    mCaptureDriverStop.reset();
+    if (stopError != VORN_RET_OK) {
+        VORN_LOGE(log, "stopPreview fail, err(0x%x)", stopError);
         return VORN_RET_FAIL;
     }
     return result;

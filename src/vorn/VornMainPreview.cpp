@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace NSVORN {
 
@@ -399,8 +400,13 @@ uint32_t VornMain::stopPreview()
         return VORN_RET_OK;
     }
 
+    // A capture stops the driver before it copies the last frame; that answer is this stop's own.
     const bool driverToStop = mPreviewMode != PreviewMode::DryRun && isInitialised();
-    const uint32_t error = driverToStop ? m_pVornPhalObj->vornPhalPreviewStop() : VORN_RET_OK;
+    uint32_t error = VORN_RET_OK;
+    if (const auto stoppedEarly = std::exchange(mCaptureDriverStop, std::nullopt))
+        error = *stoppedEarly;
+    else if (driverToStop)
+        error = m_pVornPhalObj->vornPhalPreviewStop();
     if (const auto manager = vorn::pipeManager())
         manager->afterPreviewStop();
     if (error != VORN_RET_OK)

@@ -131,6 +131,18 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
           testing::AllOf(testing::StartsWith("D [quickViewImg]Save image file name:"),
                          HasSubstr("/vornQV2.rgb,"))},
          {}},
+
+        // The capture stops the driver itself, before it copies, and asks it only once.
+        {"a capture whose preview will not stop",
+         [this] {
+             bringUpAndStart();
+             host::fail(Call::PipeStop);
+             EXPECT_EQ(capture().result, VORN_RET_FAIL);
+         },
+         {testing::StartsWith("E [vornPhalPreviewStop]m_sensorPipe->stop()->stop() fail"),
+          testing::StartsWith("E [stopPreview]stopPreview Fail(err=0x2)"),
+          testing::StartsWith("E [GetPureRaw]stopPreview fail, err(0x2)")},
+         {"D [vornPhalPreviewStop]is in IDLE state"}},
     };
     for (const auto& [name, run, inOrder, absent] : runs) {
         SCOPED_TRACE(name);
