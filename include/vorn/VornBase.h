@@ -80,7 +80,7 @@ public:
                                  uint32_t outLen, uint32_t* pRealOutLen) = 0;
 
     /// Shuts down first if necessary. No other call may be under way, a capture included.
-    virtual ~VornBase() { leaveFrontEnd(); }
+    virtual ~VornBase();
 
     virtual uint32_t setOperMode(eVORN_OPERA_MODE mode) = 0;
 
@@ -109,11 +109,6 @@ public:
     virtual uint32_t saveRAWImg(int32_t scenario) = 0;
 
     virtual uint32_t setShutterTime(uint32_t time) = 0;
-
-private:
-    // Not the destructor's own body: with no virtual function defined in the library, a tool that
-    // uses dlopen needs none of this class's symbols to link.
-    void leaveFrontEnd();
 };
 
 } // namespace NSVORN

@@ -74,7 +74,7 @@ bool shutDown(const Log& log, VornBase& controller)
 } // namespace
 
 // A caller may delete the very controller that the front end would use next.
-void VornBase::leaveFrontEnd()
+VornBase::~VornBase()
 {
     const std::lock_guard lock{g_frontEndMutex};
     if (g_pVornBaseObj == this) {
