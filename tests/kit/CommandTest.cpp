@@ -181,4 +181,47 @@ TEST(ControllerInterface, OperationsKeepTheirSlots)
         ElementsAre(13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24));
 }
 
+/// A controller derived outside the library, which sees the calls that reach two of its slots.
+class WatchedController final : public VornMain {
+public:
+    using VornMain::VornMain;
+
+    uint32_t stopPreview() override
+    {
+        ++stops;
+        return VornMain::stopPreview();
+    }
+    uint32_t stateMgr(vornMainState_e next) override
+    {
+        asked.push_back(next);
+        return VornMain::stateMgr(next);
+    }
+
+    int stops = 0;
+    std::vector<vornMainState_e> asked;
+};
+
+TEST_F(Commands, ControllerCallsItsOwnOperationsThroughItsTableButForTheShutDownsStop)
+{
+    WatchedController watched{VORN_BYPASS_NONE};
+    ASSERT_EQ(watched.init(), VORN_RET_OK);
+    uint8_t input[sizeof(VORN_PRV_START_PARAM)]{};
+    ASSERT_EQ(watched.sendcommand(VORN_CMD_PREVIEW_START, input, sizeof input, nullptr, 0, nullptr),
+              VORN_RET_OK);
+    ASSERT_EQ(watched.GetPureRaw(1, VORN_CAP_PURE_RAW10, nullptr, 0, 0, 0, 0), VORN_RET_OK);
+    EXPECT_THAT(watched.asked, ElementsAre(VORN_MAIN_PREVIEW, VORN_MAIN_CAPTURE));
+    EXPECT_EQ(watched.stops, 1) << "the capture ends its preview";
+
+    ASSERT_EQ(watched.startPreview(nullptr), VORN_RET_OK);
+    ASSERT_EQ(watched.sendcommand(VORN_CMD_PREVIEW_STOP, nullptr, 0, nullptr, 0, nullptr),
+              VORN_RET_OK);
+    EXPECT_EQ(watched.stops, 2);
+
+    // A shut-down runs this class's own stop, as it must from the destructor too.
+    ASSERT_EQ(watched.startPreview(nullptr), VORN_RET_OK);
+    EXPECT_EQ(watched.uninit(), VORN_RET_OK);
+    EXPECT_EQ(watched.stops, 2);
+    EXPECT_EQ(watched.vornMainGetState(), VORN_MAIN_NONE);
+}
+
 } // namespace
