@@ -80,7 +80,7 @@ public:
                                  uint32_t outLen, uint32_t* pRealOutLen) = 0;
 
     /// Shuts down first if necessary. No other call may be under way, a capture included.
-    virtual ~VornBase();
+    virtual ~VornBase() = default;
 
     virtual uint32_t setOperMode(eVORN_OPERA_MODE mode) = 0;
 

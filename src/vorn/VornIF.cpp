@@ -3,6 +3,7 @@
 
 #include "base/Log.h"
 #include "vorn/CommandLayout.h"
+#include "vorn/VornMain.h"
 
 #include <mutex>
 
@@ -73,11 +74,10 @@ bool shutDown(const Log& log, VornBase& controller)
 
 } // namespace
 
-// A caller may delete the very controller that the front end would use next.
-VornBase::~VornBase()
+void vorn::leaveFrontEnd(const VornBase* controller)
 {
     const std::lock_guard lock{g_frontEndMutex};
-    if (g_pVornBaseObj == this) {
+    if (g_pVornBaseObj == controller) {
         g_pVornBaseObj = nullptr;
         g_vornOpened = false;
     }

@@ -55,6 +55,7 @@ VornMain::~VornMain()
     m_pVornSurfaceViewObj.reset();
     m_pVornPhalObj.reset();
     m_pVornUtilityObj.reset();
+    vorn::leaveFrontEnd(this);
     VORN_LOGD(log, "-");
 }
 
