@@ -126,11 +126,24 @@ TEST_F(Capturing, CaptureRightAfterStartWaitsForTheSensorToSettle)
     phone.paced = true;
     restartOn(phone);
     holdThread("[vornPhalProcLoop]Got semMainHigh", "[GetPureRaw]wait readyForCap");
+    host::enableDebugLines();
     bringUpAndStart();
     const Capture shot = capture();
     ASSERT_TRUE(isWholeFrame(shot, sensor));
     EXPECT_GE(framesShown(), 4u);
     EXPECT_GE(shot.image[0], 4u);
+
+    // Later frames can make up for an early answer in the image, so the loop's own count shows
+    // how many frames it let pass before it took the request.
+    const std::vector<std::string> lines = debugLines();
+    const auto request =
+        std::find(lines.begin(), lines.end(), "[vornPhalPreviewProc]in precapture state");
+    ASSERT_NE(request, lines.end());
+    EXPECT_EQ(std::count_if(lines.begin(), request,
+                            [](const std::string& line) {
+                                return line.starts_with("[vornPhalPreviewProc]frameCount: ");
+                            }),
+              3);
 }
 
 TEST_F(Capturing, ImageIsTakenOnlyOnceThePipeHasStopped)
