@@ -101,8 +101,14 @@ TEST_F(Driver, StopAndShutDownCompleteFromEveryState)
                     EXPECT_EQ(driver->vornPhalPreviewStop(), VORN_RET_OK);
                     EXPECT_EQ(driver->vornPhalGetState(), VORN_PHAL_IDLE);
                 }
+                host::clearLog();
                 EXPECT_EQ(driver->vornPhalUninit(), VORN_RET_OK);
                 EXPECT_EQ(driver->vornPhalGetState(), VORN_PHAL_NONE);
+                // Without a preview to stop, the shut-down goes by way of idle, so none of its own
+                // steps is out of order.
+                if (!previewing || stopFirst) {
+                    EXPECT_THAT(errorLines(), IsEmpty());
+                }
                 const host::Held held = host::held();
                 EXPECT_EQ(held.threads + held.pipes + held.pipeClaims + held.licenses, 0);
             }
@@ -168,6 +174,11 @@ TEST_F(Driver, StartOutsideIdleIsRefusedAndLeavesThePreviewRunning)
                 testing::ContainsRegex(R"(^\[Assert VornPhalVC, [0-9]+\]: .* is not IDLE)"));
     ASSERT_TRUE(waitForFrames(1));
     EXPECT_THAT(errorLines(), Contains("[vornPhalCBHandle]callback is NULL"));
+
+    // A tool that sets idle itself ends the loop, but the preview holds its pipe until a stop.
+    driver->vornPhalSetState(VORN_PHAL_IDLE);
+    EXPECT_EQ(driver->vornPhalPreviewStart(&param), VORN_RET_INVALID);
+    EXPECT_EQ(driver->vornPhalPreviewStop(), VORN_RET_OK);
 }
 
 TEST_F(Driver, ReadyFlagDoesNotOutliveItsPreview)
