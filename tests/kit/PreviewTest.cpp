@@ -147,6 +147,16 @@ TEST_F(Preview, FailedStartGivesBackWhatItTookAndARetryReallyStarts)
         EXPECT_EQ(host::callCount(Call::PipeStop), host::callCount(Call::PipeStart));
         expectCleanCapture();
     }
+
+    // A stopped preview leaves the sensor on, and a start that fails leaves it on.
+    restartOn();
+    bringUp();
+    ASSERT_EQ(start(), VORN_RET_OK);
+    ASSERT_EQ(stop(), VORN_RET_OK);
+    host::fail(Call::GetPipeMgr);
+    EXPECT_EQ(start(), VORN_RET_FAIL);
+    EXPECT_EQ(host::held().poweredSensors, 1);
+    expectCleanCapture();
 }
 
 TEST_F(Preview, UnresolvedStreamDoesNotSpoilStandardIonForTheRetry)
