@@ -1,6 +1,8 @@
 // The capture: its record, its image, its failures and its races.
 #include "kit/KitTest.h"
 
+#include <algorithm>
+
 using testing::_;
 using testing::FieldsAre;
 using testing::Ne;
