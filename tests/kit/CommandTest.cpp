@@ -80,7 +80,12 @@ TEST_F(Commands, MissingOrShortBuffersAreRefusedAndChangeNothing)
             EXPECT_EQ(controller()->sendcommand(code, param.pInBuf, param.inLen, param.pOutBuf,
                                                 param.outLen, nullptr),
                       data ? VORN_RET_INVALID : VORN_RET_NULL);
-            EXPECT_EQ(errorLines().size(), 2u);
+            const std::string problem = std::string{isInput ? "pInBuf" : "pOutBuf"} +
+                                        (data ? " is too short(" + std::to_string(length) +
+                                                    "), need(" + std::to_string(bytes) + ")"
+                                              : " is NULL");
+            EXPECT_THAT(errorLines(),
+                        ElementsAre("[HUX_IOControl]" + problem, "[sendcommand]" + problem));
         }
         EXPECT_THAT(buffer, testing::Each(0x10));
     }
