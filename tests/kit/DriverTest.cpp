@@ -119,19 +119,29 @@ TEST_F(Driver, StopAndShutDownCompleteFromEveryState)
 TEST_F(Driver, AnyWordWithThePreviewBitIsAPreviewToTheLoopTheStopAndTheShutDown)
 {
     constexpr auto kToolWord = static_cast<vornPhalState_enum>(VORN_PHAL_PREVIEW | 0x0001);
+    constexpr auto kBothBits =
+        static_cast<vornPhalState_enum>(VORN_PHAL_PREVIEW | VORN_PHAL_PRE_CAPTURE);
+    // Not a state of the kit's own, but the shut-down takes the capture bit for a capture.
+    constexpr auto kCaptureBit = static_cast<vornPhalState_enum>(VORN_PHAL_PRE_CAPTURE | 0x0004);
+    constexpr const char* kPreviewStop = "[vornPhalPreviewStop]+";
+    constexpr const char* kCaptureStop = "[vornPhalCaptureStop]+";
     host::enableDebugLines();
     const struct {
+        vornPhalState_enum word;
         bool previewing;
         bool stopFirst;
-    } cases[] = {{true, true}, {true, false}, {false, false}};
-    for (const auto [previewing, stopFirst] : cases) {
-        SCOPED_TRACE(testing::Message() << previewing << stopFirst);
+    } cases[] = {
+        {kToolWord, true, true},  {kToolWord, true, false},  {kToolWord, false, false},
+        {kBothBits, true, false}, {kBothBits, false, false}, {kCaptureBit, false, false},
+    };
+    for (const auto [word, previewing, stopFirst] : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << word << " " << previewing << stopFirst);
         ASSERT_EQ(driver->vornPhalInit(), VORN_RET_OK);
         if (previewing) {
             ASSERT_EQ(driver->vornPhalPreviewStart(&param), VORN_RET_OK);
             ASSERT_TRUE(waitForFrames(1));
         }
-        driver->vornPhalSetState(kToolWord);
+        driver->vornPhalSetState(word);
         if (previewing) {
             ASSERT_TRUE(waitForFrames(3)) << "the frame loop ended";
         }
@@ -143,7 +153,9 @@ TEST_F(Driver, AnyWordWithThePreviewBitIsAPreviewToTheLoopTheStopAndTheShutDown)
         }
         EXPECT_EQ(driver->vornPhalUninit(), VORN_RET_OK);
         EXPECT_EQ(driver->vornPhalGetState(), VORN_PHAL_NONE);
-        EXPECT_THAT(debugLines(), Contains("[vornPhalPreviewStop]+"));
+        const bool isCapture = word == kCaptureBit;
+        EXPECT_THAT(debugLines(), Contains(isCapture ? kCaptureStop : kPreviewStop));
+        EXPECT_THAT(debugLines(), Not(Contains(isCapture ? kPreviewStop : kCaptureStop)));
         EXPECT_THAT(errorLines(), Not(Contains(HasSubstr("un know state"))));
         const host::Held held = host::held();
         EXPECT_EQ(held.threads + held.pipes + held.pipeClaims + held.licenses, 0);
