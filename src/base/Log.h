@@ -42,17 +42,10 @@ public:
             toLoggerObject(NSCam::Utils::ULog::kLevelDebug, format, mFunction, arguments...);
     }
 
+    /// The Android copy of the line also names the function, the line and the file.
     template <typename... Arguments>
     [[gnu::cold]] void error(const char* file, int line, const char* androidFormat,
                              const char* format, Arguments... arguments) const
-    {
-        bareError(file, line, androidFormat, format, mFunction, arguments...);
-    }
-
-    /// As error(), but the text does not start with the function's name.
-    template <typename... Arguments>
-    [[gnu::cold]] void bareError(const char* file, int line, const char* androidFormat,
-                                 const char* format, Arguments... arguments) const
     {
         if (androidEnabled()) {
             __android_log_print(ANDROID_LOG_ERROR, mTag, androidFormat, arguments..., mFunction,
@@ -93,16 +86,6 @@ private:
             (log).debug("[%s]" format __VA_OPT__(, ) __VA_ARGS__);                                 \
     } while (false)
 
-/// An error line that names the given place instead of its own.
-#define VORN_LOGE_AT(file, line, log, format, ...)                                                 \
-    do {                                                                                           \
-        if (false)                                                                                 \
-            ::vorn::Log::checkFormat("[%s]" format, "" __VA_OPT__(, ) __VA_ARGS__);                \
-        if (::vorn::Log::errorsEnabled())                                                          \
-            (log).error(file, line, "[%s]" format " (%s){#%d:%s}",                                 \
-                        "[%s]" format __VA_OPT__(, ) __VA_ARGS__);                                 \
-    } while (false)
-
 /// An error line whose text has no "[function]" before it, for a text that names its own source.
 /// The Android copy still ends with the function, the line and the file.
 #define VORN_LOGE_BARE_AT(file, line, log, format, ...)                                            \
@@ -110,9 +93,12 @@ private:
         if (false)                                                                                 \
             ::vorn::Log::checkFormat(format __VA_OPT__(, ) __VA_ARGS__);                           \
         if (::vorn::Log::errorsEnabled())                                                          \
-            (log).bareError(file, line, format " (%s){#%d:%s}",                                    \
-                            format __VA_OPT__(, ) __VA_ARGS__);                                    \
+            (log).error(file, line, format " (%s){#%d:%s}", format __VA_OPT__(, ) __VA_ARGS__);    \
     } while (false)
+
+/// An error line that names the given place instead of its own.
+#define VORN_LOGE_AT(file, line, log, format, ...)                                                 \
+    VORN_LOGE_BARE_AT(file, line, log, "[%s]" format, (log).function() __VA_OPT__(, ) __VA_ARGS__)
 
 #define VORN_LOGD(log, ...) VORN_LOGD_IF(true, log, __VA_ARGS__)
 #define VORN_LOGE(log, ...) VORN_LOGE_AT(__FILE__, __LINE__, log, __VA_ARGS__)
