@@ -90,10 +90,13 @@ SensorStaticData staticDataOf(const Sensor& sensor)
     data.orientation = sensor.orientation;
     data.modeCount = sensor.modeCount;
     for (uint32_t index = 0; index < kScenarioCount; ++index) {
-        const uint32_t percent = index == kScenarioFullSize ? 100 : sensor.otherScenariosPercent;
+        const bool isFullSize = index == kScenarioFullSize;
+        const uint32_t percent = isFullSize ? 100 : sensor.otherScenariosPercent;
+        const uint32_t otherTenths =
+            index == kScenarioPreview ? sensor.previewTenths : sensor.videoTenths;
         data.scenario(index) = {static_cast<uint16_t>(sensor.width * percent / 100),
                                 static_cast<uint16_t>(sensor.height * percent / 100),
-                                sensor.framesPerSecond * 10};
+                                isFullSize ? sensor.framesPerSecond * 10 : otherTenths};
     }
     return data;
 }

@@ -99,6 +99,12 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
          {testing::StartsWith("E [startPreview]stateMgr fail(0x3)")},
          {"D [startPreview]-"}},
 
+        // The full size's rate first, then the preview's and the video's: each differs here.
+        {"a preview start",
+         [this] { bringUpAndStart(); },
+         {"D [startPreview]Sensor FPS: 300, 600, 240"},
+         {}},
+
         // The sensor's format is worked out together with the sizes whose failures end
         // differently.
         {"a preview start without a sensor output format",

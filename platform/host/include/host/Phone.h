@@ -18,7 +18,11 @@ struct Sensor {
     uint16_t width = 4000; ///< Of the full-size scenario.
     uint16_t height = 3000;
     uint32_t otherScenariosPercent = 50; ///< Their width and height, of the full size.
-    uint32_t framesPerSecond = 30;
+    uint32_t framesPerSecond = 30;       ///< Of the full-size scenario, the one that the pipe runs.
+    /// The other scenarios' frame rates, in tenths of a frame per second as the sensor's data holds
+    /// them. They differ from the full size's, so that a rate read from the wrong scenario shows.
+    uint32_t previewTenths = 600;
+    uint32_t videoTenths = 240; ///< Of the video scenarios, video1 to video7 included.
     uint8_t modeCount = 5;
     uint32_t checksum = 0x5EC0FFEE;
     uint32_t stride = 0; ///< Bytes from line to line; 0 for the least that the pipe allows.
