@@ -19,8 +19,9 @@ namespace NSVornPhal {
 /// The driver's debug switch, read from its property by vornPhalInit().
 extern std::atomic<int32_t> g_vornPhalVCDebug;
 
-// A tool can write any word into the state, so a preview and a capture are recognised by their
-// bits rather than by their exact values.
+// A tool can write any word into the state. The frame loop, the stop and the shut-down take any
+// word with the preview bit for a preview, and the shut-down takes any other word with the capture
+// bit for a capture; everywhere else a state is known by its exact value.
 constexpr bool hasPreviewBit(vornPhalState_enum state)
 {
     return (state & VORN_PHAL_PREVIEW) != 0;
