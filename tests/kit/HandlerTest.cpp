@@ -55,7 +55,11 @@ TEST_F(Handlers, CallbackIsRoutedByItsType)
         host::clearLog();
         info.type = type;
         VornMain::cameraCallback(&info);
-        EXPECT_THAT(debugLines().at(0), testing::StartsWith(line));
+        // The driver's thread may still be settling down to wait after the dry run's stop.
+        std::vector<std::string> lines = debugLines();
+        std::erase_if(
+            lines, [](const std::string& text) { return text.starts_with("[vornPhalProcLoop]"); });
+        EXPECT_THAT(lines.at(0), testing::StartsWith(line));
     }
 
     info.type = 5;
