@@ -182,6 +182,13 @@ private:
     VORN_HIDDEN void logPreviewBuffers(const Log& log) const;
     VORN_HIDDEN void logSensorTiming(const Log& log);
     VORN_HIDDEN void fillPreviewParameters(const PreviewPlan& plan);
+    /// Asks the driver to stop this preview, or gives the answer that it gave when first asked.
+    uint32_t stopDriver()
+    {
+        if (!mDriverStop)
+            mDriverStop = m_pVornPhalObj->vornPhalPreviewStop();
+        return *mDriverStop;
+    }
 
     // VornMainCapture.cpp
     VORN_HIDDEN uint32_t takeLastFrame(const Log& log);
@@ -294,9 +301,9 @@ private:
 
     /// The mode in which the running preview was admitted.
     std::atomic<PreviewMode> mPreviewMode = PreviewMode::None;
-    /// What the driver answered when a capture stopped it early, for the stopPreview() that
-    /// follows.
-    std::optional<uint32_t> mCaptureDriverStop;
+    /// What the driver answered when this preview's driver was asked to stop: by the capture or
+    /// by stopPreview(), whichever came first. Forgotten when a preview is admitted.
+    std::optional<uint32_t> mDriverStop;
     std::atomic<std::thread::id> mCallbackThread{}; ///< Who is inside the capture callback.
     bool mSensorPowered = false;
     uint32_t mJpgCapacity = 0; ///< mJpgIMemInfo.size can shrink to the size of its image.

@@ -99,23 +99,21 @@ void VornMain::logCaptureRequest(const Log& log, uint32_t mode) const
     VORN_LOGD(log, "mode(%u),sensorScenarioId(%u)", mode, knownScenario(mode));
 }
 
-// Ends the preview whatever happens; on success its last frame is in the capture buffer.
+// Ends the preview whatever happens. Only a frame copied into the capture buffer is a success,
+// whatever stopPreview() answers: a tool's own controller may override it.
 uint32_t VornMain::takeLastFrame(const Log& log)
 {
     uint32_t result = awaitCaptureFrame(log);
     VORN_LOGD(log, "stop preview");
 
-    // The pipe refills the frame's buffer two frames from now, so stop it before copying.
-    const uint32_t driverError = m_pVornPhalObj->vornPhalPreviewStop();
-    if (result == VORN_RET_OK && driverError == VORN_RET_OK)
+    // The pipe refills the frame's buffer two frames from now, so stop it before copying. A pipe
+    // that has not stopped leaves no frame to copy.
+    if (stopDriver() != VORN_RET_OK)
+        result = VORN_RET_FAIL;
+    else if (result == VORN_RET_OK)
         result = copyLastFrame(log);
-    // The stop reports the driver's answer as if it had asked itself, and the line below shows
-    // what the stop returned.
-    mCaptureDriverStop = driverError;
-    const uint32_t stopError = stopPreview();
-    mCaptureDriverStop.reset();
-    if (stopError != VORN_RET_OK) {
-        VORN_LOGE(log, "stopPreview fail, err(0x%x)", stopError);
+    if (const uint32_t error = stopPreview(); error != VORN_RET_OK) {
+        VORN_LOGE(log, "stopPreview fail, err(0x%x)", error);
         return VORN_RET_FAIL;
     }
     return result;

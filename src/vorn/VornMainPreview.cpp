@@ -132,6 +132,7 @@ uint32_t VornMain::startPreview(VornCallback)
 
     vornMainSetState(VORN_MAIN_PREVIEW);
     mPreviewMode = mPrvOpType != 0 ? PreviewMode::DryRun : PreviewMode::Streaming;
+    mDriverStop.reset();
     PreviewPlan plan;
     const uint32_t result = launchPreview(log, plan);
     if (plan.logsEnd)
@@ -400,12 +401,12 @@ uint32_t VornMain::stopPreview()
         return VORN_RET_OK;
     }
 
-    // A capture stops the driver before it copies the last frame; that answer is this stop's own.
-    const bool driverToStop = mPreviewMode != PreviewMode::DryRun && isInitialised();
+    // A capture may have stopped this preview's driver already; it is asked only once. Without a
+    // preview the driver is idle, and answers at once.
     uint32_t error = VORN_RET_OK;
-    if (const auto stoppedEarly = std::exchange(mCaptureDriverStop, std::nullopt))
-        error = *stoppedEarly;
-    else if (driverToStop)
+    if (isInitialised() && mPreviewMode == PreviewMode::Streaming)
+        error = stopDriver();
+    else if (isInitialised() && mPreviewMode == PreviewMode::None)
         error = m_pVornPhalObj->vornPhalPreviewStop();
     if (const auto manager = vorn::pipeManager())
         manager->afterPreviewStop();

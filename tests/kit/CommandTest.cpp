@@ -194,7 +194,8 @@ public:
     uint32_t stopPreview() override
     {
         ++stops;
-        return VornMain::stopPreview();
+        const uint32_t result = VornMain::stopPreview();
+        return hidesStopFailure ? VORN_RET_OK : result;
     }
     uint32_t stateMgr(vornMainState_e next) override
     {
@@ -202,6 +203,7 @@ public:
         return VornMain::stateMgr(next);
     }
 
+    bool hidesStopFailure = false;
     int stops = 0;
     std::vector<vornMainState_e> asked;
 };
@@ -227,6 +229,29 @@ TEST_F(Commands, ControllerCallsItsOwnOperationsThroughItsTableButForTheShutDown
     EXPECT_EQ(watched.uninit(), VORN_RET_OK);
     EXPECT_EQ(watched.stops, 2);
     EXPECT_EQ(watched.vornMainGetState(), VORN_MAIN_NONE);
+}
+
+TEST_F(Commands, CaptureWithoutItsFrameFailsWhateverTheControllersOwnStopAnswers)
+{
+    static int callbacks = 0;
+    const VornCallback countCallback = [](void*) { ++callbacks; };
+    callbacks = 0;
+    WatchedController watched{VORN_BYPASS_NONE};
+    watched.hidesStopFailure = true;
+    ASSERT_EQ(watched.init(), VORN_RET_OK);
+
+    ASSERT_EQ(watched.startPreview(nullptr), VORN_RET_OK);
+    host::fail(Call::PipeStop);
+    EXPECT_EQ(watched.GetPureRaw(1, VORN_CAP_PURE_RAW10, countCallback, 0, 0, 0, 0), VORN_RET_FAIL);
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(watched.stops, 1);
+    EXPECT_EQ(watched.vornMainGetState(), VORN_MAIN_IDLE);
+
+    // The next preview's pipe stops, and its capture is whole.
+    ASSERT_EQ(watched.startPreview(nullptr), VORN_RET_OK);
+    EXPECT_EQ(watched.GetPureRaw(1, VORN_CAP_PURE_RAW10, countCallback, 0, 0, 0, 0), VORN_RET_OK);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(watched.uninit(), VORN_RET_OK);
 }
 
 } // namespace
