@@ -20,8 +20,6 @@ using vorn::toPointer;
 
 /// What a start works out before it allocates anything.
 struct VornMain::PreviewPlan {
-    /// False after a failed size query: the start has always ended those without its "-" line.
-    bool logsEnd = true;
     uint32_t sensorFormat = 0;
     uint32_t sensorImgSize = 0;
     NSVornPhal::PlaneStrides sensorStride{};
@@ -134,14 +132,13 @@ uint32_t VornMain::startPreview(VornCallback)
     mPreviewMode = mPrvOpType != 0 ? PreviewMode::DryRun : PreviewMode::Streaming;
     mDriverStop.reset();
     PreviewPlan plan;
-    const uint32_t result = launchPreview(log, plan);
-    if (plan.logsEnd)
-        VORN_LOGD(log, "-");
-    return result;
+    return launchPreview(log, plan);
 }
 
+// An admitted start ends with its "-" line, after any undoing, unless a size query failed.
 uint32_t VornMain::launchPreview(const Log& log, PreviewPlan& plan)
 {
+    vorn::ScopeExit endLine{[&log] { VORN_LOGD(log, "-"); }};
     vorn::ScopeExit undo{
         [this, wasPowered = mSensorPowered, hadSurface = mSurfaceIMemInfo[0].virtAddr != 0] {
             abandonPreview(wasPowered, hadSurface);
@@ -149,8 +146,16 @@ uint32_t VornMain::launchPreview(const Log& log, PreviewPlan& plan)
 
     if (auto result = wakeSensor(log); result != VORN_RET_OK)
         return result;
-    if (auto result = planSizes(log, plan); result != VORN_RET_OK)
+    uint32_t fullG = 0;
+    if (const uint32_t error = sensorFormatSetting(kScenarioFullSize, fullG, plan.sensorFormat,
+                                                   plan.sensorImgSize, plan.sensorStride.data())) {
+        VORN_LOGE(log, "sensorFormatSetting fail(0x%x)", error);
+        return VORN_RET_FAIL;
+    }
+    if (auto result = planSizes(log, plan); result != VORN_RET_OK) {
+        endLine.dismiss();
         return result;
+    }
     if (auto result = planStreams(log, plan); result != VORN_RET_OK)
         return result;
     if (auto result = allocatePreviewBuffers(log, plan); result != VORN_RET_OK)
@@ -209,27 +214,18 @@ uint32_t VornMain::wakeSensor(const Log& log)
 
 uint32_t VornMain::planSizes(const Log& log, PreviewPlan& plan)
 {
-    uint32_t fullG = 0;
-    if (const uint32_t error = sensorFormatSetting(kScenarioFullSize, fullG, plan.sensorFormat,
-                                                   plan.sensorImgSize, plan.sensorStride.data())) {
-        VORN_LOGE(log, "sensorFormatSetting fail(0x%x)", error);
-        return VORN_RET_FAIL;
-    }
-
-    // Nothing reads the RRZO buffers. Their established size goes by the width twice.
+    // Nothing reads the RRZO buffers. Each is the full-size width's RAW stride times half that
+    // width: the width, not the height, is the second factor.
     const uint32_t width = mScenarioWidth[kScenarioFullSize];
     uint32_t rrzoStride = 0;
     if (auto result = rawStride(log, rawFormat(log, IMG_FMT_RAW8), width, rrzoStride);
-        result != VORN_RET_OK) {
-        plan.logsEnd = false;
+        result != VORN_RET_OK)
         return result;
-    }
     plan.rrzoSize = rrzoStride * width / 2;
     VORN_LOGD(log, "RRZOImgSize(%d) rrzo_stride_byte(%d)", plan.rrzoSize, rrzoStride);
 
     if (m_pVornUtilityObj->queryImageSize(IMG_FMT_YUY2, mPrvWidth, mPrvHeight, plan.displaySize)) {
         VORN_LOGE(log, "queryImageSize fail");
-        plan.logsEnd = false;
         return VORN_RET_FAIL;
     }
     for (uint32_t plane = 0; plane < NSVornPhal::kPlaneCount; ++plane)

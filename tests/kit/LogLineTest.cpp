@@ -105,7 +105,7 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
          {"D [startPreview]Sensor FPS: 300, 600, 240"},
          {}},
 
-        // The sensor's format is worked out together with the sizes whose failures end
+        // The sensor's format is worked out just before the sizes, whose failures end
         // differently.
         {"a preview start without a sensor output format",
          [this] {
@@ -114,7 +114,7 @@ TEST_F(LogLines, RunsWriteTheLinesThatTheirReadersLookFor)
              bringUp();
              EXPECT_EQ(start(), VORN_RET_FAIL);
          },
-         {testing::StartsWith("E [startPreview]sensorFormatSetting fail(0x3)"),
+         {testing::StartsWith("E [startPreview]sensorFormatSetting fail(0x3)"), "D [stopPreview]-",
           "D [startPreview]-"},
          {}},
 
