@@ -3,7 +3,7 @@
 
 #include "base/Log.h"
 #include "vorn/CommandLayout.h"
-#include "vorn/VornMain.h"
+#include "vorn/FrontEnd.h"
 
 #include <mutex>
 

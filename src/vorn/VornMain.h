@@ -27,12 +27,6 @@
 #include <span>
 #include <thread>
 
-namespace vorn {
-/// Makes the front end forget a controller that is going away: a caller may delete the very
-/// controller that the front end would use next.
-void leaveFrontEnd(const NSVORN::VornBase* controller);
-} // namespace vorn
-
 namespace NSVORN {
 
 /// The controller's debug switch, read from its property by init().

@@ -2,6 +2,7 @@
 #include "vorn/VornMain.h"
 
 #include "base/Properties.h"
+#include "vorn/FrontEnd.h"
 
 #include <utility>
 
