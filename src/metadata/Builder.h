@@ -25,8 +25,8 @@
 
 namespace vorn::metadata {
 
-/// The line number that a report quotes; normally that of the call. An entry whose number is part
-/// of the log's established text states it instead, and is found by searching its header for it.
+/// The line number that a report quotes; normally that of the call. An entry whose report quotes
+/// some other number states that number instead, and can be found by searching its header for it.
 struct ReportedLine {
     int number;
 };

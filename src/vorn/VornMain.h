@@ -209,8 +209,8 @@ private:
     VORN_HIDDEN void prepareExifHeader(const Log& log);
 
     // VornMainSaving.cpp
-    /// Where a quick-view dump's line goes: before the close for the raw image, after it for the
-    /// processed one, the order in which the kit's logs have always shown them.
+    /// Where a quick-view dump's line goes: before its file's close for the raw image, after the
+    /// close for the processed one.
     enum class SaveLine { BeforeClose, AfterClose };
     VORN_HIDDEN uint32_t showQuickView(const Log& log, const XMEM_BUF_INFO& processed);
     VORN_HIDDEN void dumpQuickView(const Log& log, const char* fileName,
