@@ -247,7 +247,7 @@ TEST_F(Commands, CaptureWithoutItsFrameFailsWhateverTheControllersOwnStopAnswers
     EXPECT_EQ(watched.stops, 1);
     EXPECT_EQ(watched.vornMainGetState(), VORN_MAIN_IDLE);
 
-    // The next preview's pipe stops, and its capture is whole.
+    // The next preview asks its own driver to stop, and its capture is handed over.
     ASSERT_EQ(watched.startPreview(nullptr), VORN_RET_OK);
     EXPECT_EQ(watched.GetPureRaw(1, VORN_CAP_PURE_RAW10, countCallback, 0, 0, 0, 0), VORN_RET_OK);
     EXPECT_EQ(callbacks, 1);
