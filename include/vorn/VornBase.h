@@ -2,7 +2,6 @@
 #pragma once
 
 #include "VornCommands.h"
-#include "VornExport.h"
 #include "VornResult.h"
 
 #include <cstdint>
@@ -43,7 +42,7 @@ struct vornMainCBParam_s {
 
 /// Operations return VORN_RET_ codes and follow the threading rules of VornIF.h. Their order is
 /// part of the binary interface.
-class VORN_EXPORT VornBase {
+class VornBase {
 public:
     /// Null when out of memory. Only one controller at a time can be initialised.
     static VornBase* createInstance(_VORN_BYPASS_FLAG flag);

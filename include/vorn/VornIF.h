@@ -13,7 +13,6 @@
 #include "VornBase.h"
 #include "VornCapture.h"
 #include "VornCommands.h"
-#include "VornExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,28 +34,28 @@ extern "C" {
 /// The controller made by the last open. It outlives HUX_Close and is not freed by the next open,
 /// so a tool that opens repeatedly deletes it after closing. Deleting it makes this null, and shuts
 /// down and closes the kit if that is still to do.
-VORN_EXPORT extern NSVORN::VornBase* g_pVornBaseObj;
+extern NSVORN::VornBase* g_pVornBaseObj;
 
 /// Creates a controller. Refused while the kit is open.
-VORN_EXPORT int32_t HUX_Open();
+int32_t HUX_Open();
 
 /// Opens ION, the display and the selected sensor, and starts the frame thread. Refused when
 /// already initialised, and after HUX_DeInit: close and open first. May be retried after a failure.
-VORN_EXPORT int32_t HUX_Init();
+int32_t HUX_Init();
 
 /// Passes a command on to the controller. 1 means only that: it does not say that the command
 /// succeeded. For the command's own code, call g_pVornBaseObj->sendcommand() instead.
 /// 0: not open, a code outside 0x80001001 to 0x8000100F, or a missing or short record or buffer.
-VORN_EXPORT int32_t HUX_IOControl(uint32_t code, HUX_IOCONTROL_PARAM* param);
+int32_t HUX_IOControl(uint32_t code, HUX_IOCONTROL_PARAM* param);
 
 /// Stops a running preview and gives everything back. The frame thread has ended when it returns,
 /// so the library may be unloaded.
-VORN_EXPORT int32_t HUX_DeInit();
+int32_t HUX_DeInit();
 
 /// Closes the kit, shutting it down first if necessary.
-VORN_EXPORT int32_t HUX_Close();
+int32_t HUX_Close();
 }
 
 /// HUX_Open with options. Unlike the others it has C++ linkage: for dlsym its name is
 /// "_Z14HUX_OpenBypassN6NSVORN17_VORN_BYPASS_FLAGE".
-VORN_EXPORT int32_t HUX_OpenBypass(NSVORN::_VORN_BYPASS_FLAG flag);
+int32_t HUX_OpenBypass(NSVORN::_VORN_BYPASS_FLAG flag);

@@ -20,8 +20,6 @@
 //         complete = build(metadata, &info);
 #pragma once
 
-#include <vorn/VornExport.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -54,6 +52,6 @@ using StaticMetadataBuilder = bool(NSCam::IMetadata& metadata, const SensorMetad
 namespace NSCam::NSHalSensor {
 
 /// Does nothing: the catalogue has no customisation details to show.
-VORN_EXPORT void showCustInfo();
+void showCustInfo();
 
 } // namespace NSCam::NSHalSensor

@@ -1,7 +1,6 @@
 // Image memory, the size rules of the image formats, and RAW unpacking.
 #pragma once
 
-#include <vorn/VornExport.h>
 #include <vorn/VornImageFormat.h>
 #include <vorn/VornMemory.h>
 #include <vorn/VornResult.h>
@@ -14,7 +13,7 @@ class IImageBuffer;
 }
 
 /// The utility's debug switch. Every createInstance() reads it afresh from its property.
-extern VORN_EXPORT std::atomic<uint32_t> mDebugEnable;
+extern std::atomic<uint32_t> mDebugEnable;
 static_assert(sizeof mDebugEnable == sizeof(uint32_t));
 
 namespace NSVORN {
@@ -22,7 +21,7 @@ namespace NSVORN {
 /// Has no lock. The life cycle and the buffer operations belong to one thread at a time, except
 /// that cacheSyncbyRange() may run on any thread between init() and uninit(). The format rules and
 /// the image operations keep no state and need no init().
-class VORN_EXPORT VornUtility {
+class VornUtility {
 public:
     // ---- Life cycle
 

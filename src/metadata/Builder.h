@@ -80,7 +80,7 @@ private:
     namespace vorn::metadata {                                                                     \
     static void entriesOf_##name(Builder& out);                                                    \
     }                                                                                              \
-    extern "C" VORN_EXPORT StaticMetadataBuilder constructCustStaticMetadata_##name;               \
+    extern "C" StaticMetadataBuilder constructCustStaticMetadata_##name;                           \
     extern "C" bool constructCustStaticMetadata_##name(NSCam::IMetadata& metadata,                 \
                                                        const SensorMetadataInfo* info)             \
     {                                                                                              \

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The tags are the catalogue's own and never exported. Hidden, every entry reads its tag in place;
+// otherwise the compiler must allow for another copy elsewhere and reach each one through the GOT.
+#pragma GCC visibility push(hidden)
+
 namespace vorn::metadata {
 
 using NSCam::MRational;
@@ -134,3 +138,5 @@ inline constexpr Tag<int32_t> PLATFORM_SENSOR_INFO_12{0xf0012};
 inline constexpr Tag<int32_t> VENDOR_8006_0E{0x8006000e};
 
 } // namespace vorn::metadata
+
+#pragma GCC visibility pop

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <vorn/VornExport.h>
 #include <vorn/VornResult.h>
 
 #include <cstdint>
@@ -9,7 +8,7 @@ namespace NSVORN {
 
 /// Puts pictures on the panel. Any thread may call any operation at any time. Results are
 /// VORN_RET_ codes. The order of the virtual functions is part of the library's binary interface.
-class VORN_EXPORT VornSurfaceView {
+class VornSurfaceView {
 public:
     /// Type 0 draws on the frame-buffer device; any other type draws nothing. Null when out of
     /// memory. The caller deletes the object.

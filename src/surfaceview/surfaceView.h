@@ -15,7 +15,7 @@ namespace NSVORN {
 ///  - mapped: the frame is copied into the hidden one of two pages, which is then shown.
 ///
 /// Each construction reads the mode from its property, for all surfaces of the process.
-class VORN_EXPORT surfaceView : public VornSurfaceView {
+class surfaceView : public VornSurfaceView {
 public:
     surfaceView();
     ~surfaceView() override;
@@ -39,26 +39,26 @@ private:
     static constexpr uint32_t mLayerCnt = 5;
 
     // The steps of the operations above, which hold the lock.
-    VORN_HIDDEN uint32_t openDevice(const vorn::Log& log);
-    VORN_HIDDEN void logScreen(const vorn::Log& log) const;
-    VORN_HIDDEN uint32_t mapPages(const vorn::Log& log);
-    VORN_HIDDEN uint32_t switchLayersOff(const vorn::Log& log);
-    VORN_HIDDEN bool hidePreviewLayer(const vorn::Log& log);
-    VORN_HIDDEN bool releaseDevice(const vorn::Log& log);
+    uint32_t openDevice(const vorn::Log& log);
+    void logScreen(const vorn::Log& log) const;
+    uint32_t mapPages(const vorn::Log& log);
+    uint32_t switchLayersOff(const vorn::Log& log);
+    bool hidePreviewLayer(const vorn::Log& log);
+    bool releaseDevice(const vorn::Log& log);
 
-    VORN_HIDDEN uint32_t showOnOverlay(const vorn::Log& log);
-    VORN_HIDDEN uint32_t showOnNextPage(const vorn::Log& log);
-    VORN_HIDDEN void panToPage(const vorn::Log& log, unsigned index);
-    VORN_HIDDEN void resendLayer(const vorn::Log& log);
-    VORN_HIDDEN uint32_t resetOverlay(const vorn::Log& log, unsigned layerNo);
-    VORN_HIDDEN uint32_t resetPages(const vorn::Log& log);
+    uint32_t showOnOverlay(const vorn::Log& log);
+    uint32_t showOnNextPage(const vorn::Log& log);
+    void panToPage(const vorn::Log& log, unsigned index);
+    void resendLayer(const vorn::Log& log);
+    uint32_t resetOverlay(const vorn::Log& log, unsigned layerNo);
+    uint32_t resetPages(const vorn::Log& log);
 
-    VORN_HIDDEN void clearPages();
+    void clearPages();
     bool isOpen() const { return mFBFd >= 1; }
-    VORN_HIDDEN static bool checkLayerNo(const vorn::Log& log, unsigned layerNo);
-    VORN_HIDDEN bool checkMapped(const vorn::Log& log) const;
-    VORN_HIDDEN bool sendLayer(const vorn::Log& log, unsigned long request);
-    VORN_HIDDEN bool send(unsigned long request, void* argument = nullptr) const;
+    static bool checkLayerNo(const vorn::Log& log, unsigned layerNo);
+    bool checkMapped(const vorn::Log& log) const;
+    bool sendLayer(const vorn::Log& log, unsigned long request);
+    bool send(unsigned long request, void* argument = nullptr) const;
 
     /// Guards all that follows, and the pages. Recursive, because init() and refresh() call
     /// resetActiveFrameBuffer(), which is an entry point too.

@@ -32,7 +32,7 @@ namespace NSVORN {
 /// The controller's debug switch, read from its property by init().
 extern std::atomic<uint32_t> g_vornMainDebug;
 
-class VORN_EXPORT VornMain : public VornBase {
+class VornMain : public VornBase {
 public:
     /// The selected device bit, 0 before the first choice. It outlasts every controller.
     static std::atomic<uint32_t> mSensorDev;
@@ -40,7 +40,7 @@ public:
     explicit VornMain(_VORN_BYPASS_FLAG flag);
     ~VornMain() override;
 
-    VORN_EXPORT void destroyInstance() override {}
+    void destroyInstance() override {}
     uint32_t init() override;
     uint32_t uninit() override;
     uint32_t startPreview(VornCallback callback) override;
@@ -116,66 +116,63 @@ private:
 
     // VornMainLifecycle.cpp
     bool isInitialised() const { return m_pSensorHalObj != nullptr; }
-    VORN_HIDDEN uint32_t openDevices(const Log& log);
-    VORN_HIDDEN uint32_t openSensorAndPlaceWindow(const Log& log);
-    VORN_HIDDEN void closeDevices(const Log& log);
+    uint32_t openDevices(const Log& log);
+    uint32_t openSensorAndPlaceWindow(const Log& log);
+    void closeDevices(const Log& log);
     bool isRotated() const { return mOrientation == 90 || mOrientation == 270; }
 
     // VornMainState.cpp
-    VORN_HIDDEN void forceState(vornMainState_e state);
+    void forceState(vornMainState_e state);
     /// Empty when the operation may go ahead, otherwise what it is to return.
-    VORN_HIDDEN std::optional<uint32_t> refusalOf(const Log& log, vornMainState_e next);
-    VORN_HIDDEN uint32_t admitDuringCapture(const Log& log, vornMainState_e next);
+    std::optional<uint32_t> refusalOf(const Log& log, vornMainState_e next);
+    uint32_t admitDuringCapture(const Log& log, vornMainState_e next);
     /// True, with an error line, on the thread that is inside the capture callback.
-    VORN_HIDDEN bool refuseInCallback(const Log& log) const;
+    bool refuseInCallback(const Log& log) const;
 
     // VornMainSensor.cpp
-    VORN_HIDDEN void listSensors(const Log& log, NSCam::IHalSensorList& list, uint32_t count);
-    VORN_HIDDEN uint32_t openSensor(const Log& log, NSCam::IHalSensorList& list, uint32_t count);
-    VORN_HIDDEN void logSensorInfo(const Log& log) const;
-    VORN_HIDDEN void powerSensorOff();
-    VORN_HIDDEN static uint32_t pipeSensorIndex();
-    VORN_HIDDEN static const char* sensorDeviceLabel();
-    VORN_HIDDEN static uint32_t knownScenario(uint32_t scenario);
+    void listSensors(const Log& log, NSCam::IHalSensorList& list, uint32_t count);
+    uint32_t openSensor(const Log& log, NSCam::IHalSensorList& list, uint32_t count);
+    void logSensorInfo(const Log& log) const;
+    void powerSensorOff();
+    static uint32_t pipeSensorIndex();
+    static const char* sensorDeviceLabel();
+    static uint32_t knownScenario(uint32_t scenario);
     /// 0, with an error line, when the sensor's bit depth is not a known one.
-    VORN_HIDDEN uint32_t rawFormat(const Log& log, uint32_t eightBitFormat) const;
-    VORN_HIDDEN uint32_t rawStride(const Log& log, uint32_t format, uint32_t width,
-                                   uint32_t& stride);
-    VORN_HIDDEN uint32_t rawOutputFormat(const Log& log, uint32_t scenario, bool fullG,
-                                         uint32_t& format, uint32_t& size, uint32_t* strides);
-    VORN_HIDDEN uint32_t yuvOutputFormat(const Log& log, uint32_t scenario, uint32_t& format,
-                                         uint32_t& size, uint32_t* strides);
+    uint32_t rawFormat(const Log& log, uint32_t eightBitFormat) const;
+    uint32_t rawStride(const Log& log, uint32_t format, uint32_t width, uint32_t& stride);
+    uint32_t rawOutputFormat(const Log& log, uint32_t scenario, bool fullG, uint32_t& format,
+                             uint32_t& size, uint32_t* strides);
+    uint32_t yuvOutputFormat(const Log& log, uint32_t scenario, uint32_t& format, uint32_t& size,
+                             uint32_t* strides);
 
     // VornMainCommands.cpp
-    VORN_HIDDEN uint32_t commandPreviewStart(const Log& log, const VORN_PRV_START_PARAM& input);
-    VORN_HIDDEN uint32_t commandCapture(const Log& log, const VORN_CAPTURE_PARAM& input);
+    uint32_t commandPreviewStart(const Log& log, const VORN_PRV_START_PARAM& input);
+    uint32_t commandCapture(const Log& log, const VORN_CAPTURE_PARAM& input);
 
     // VornMainBuffers.cpp; the caller holds mBufferMutex.
     /// Gives memory to the records, which have none. A size of 0 leaves them without.
-    VORN_HIDDEN void allocateBuffers(std::span<XMEM_BUF_INFO> buffers, uint32_t size);
+    void allocateBuffers(std::span<XMEM_BUF_INFO> buffers, uint32_t size);
     /// Takes back what memory the records have, and makes them idle.
-    VORN_HIDDEN void releaseBuffers(std::span<XMEM_BUF_INFO> buffers);
+    void releaseBuffers(std::span<XMEM_BUF_INFO> buffers);
     void releaseBuffer(XMEM_BUF_INFO& buffer) { releaseBuffers({&buffer, 1}); }
-    VORN_HIDDEN void releasePreviewBuffers();
-    VORN_HIDDEN void releaseCaptureBuffers();
-    VORN_HIDDEN static uint32_t requireMemory(const Log& log, const char* name,
-                                              const XMEM_BUF_INFO& buffer);
+    void releasePreviewBuffers();
+    void releaseCaptureBuffers();
+    static uint32_t requireMemory(const Log& log, const char* name, const XMEM_BUF_INFO& buffer);
     /// Copies as much as fits; VORN_RET_NO_MEMORY, with an error line, unless that is all of it.
-    VORN_HIDDEN static uint32_t copyImage(const Log& log, const char* name,
-                                          const XMEM_BUF_INFO& buffer, uint64_t image,
-                                          uint32_t size);
+    static uint32_t copyImage(const Log& log, const char* name, const XMEM_BUF_INFO& buffer,
+                              uint64_t image, uint32_t size);
 
     // VornMainPreview.cpp
-    VORN_HIDDEN uint32_t launchPreview(const Log& log, PreviewPlan& plan);
-    VORN_HIDDEN void abandonPreview(bool sensorWasPowered, bool hadSurfaceBuffers);
-    VORN_HIDDEN uint32_t wakeSensor(const Log& log);
-    VORN_HIDDEN uint32_t planSizes(const Log& log, PreviewPlan& plan);
-    VORN_HIDDEN uint32_t planStreams(const Log& log, PreviewPlan& plan);
-    VORN_HIDDEN uint32_t allocatePreviewBuffers(const Log& log, const PreviewPlan& plan);
-    VORN_HIDDEN uint32_t clearPreviewBuffers(const Log& log);
-    VORN_HIDDEN void logPreviewBuffers(const Log& log) const;
-    VORN_HIDDEN void logSensorTiming(const Log& log);
-    VORN_HIDDEN void fillPreviewParameters(const PreviewPlan& plan);
+    uint32_t launchPreview(const Log& log, PreviewPlan& plan);
+    void abandonPreview(bool sensorWasPowered, bool hadSurfaceBuffers);
+    uint32_t wakeSensor(const Log& log);
+    uint32_t planSizes(const Log& log, PreviewPlan& plan);
+    uint32_t planStreams(const Log& log, PreviewPlan& plan);
+    uint32_t allocatePreviewBuffers(const Log& log, const PreviewPlan& plan);
+    uint32_t clearPreviewBuffers(const Log& log);
+    void logPreviewBuffers(const Log& log) const;
+    void logSensorTiming(const Log& log);
+    void fillPreviewParameters(const PreviewPlan& plan);
     /// Asks the driver to stop this preview, or gives the answer that it gave when first asked.
     uint32_t stopDriver()
     {
@@ -185,36 +182,34 @@ private:
     }
 
     // VornMainCapture.cpp
-    VORN_HIDDEN uint32_t takeLastFrame(const Log& log);
-    VORN_HIDDEN uint32_t awaitCaptureFrame(const Log& log);
-    VORN_HIDDEN uint32_t copyLastFrame(const Log& log);
-    VORN_HIDDEN uint32_t handOverCapture(const Log& log, uint32_t mode, uint32_t type,
-                                         VornCallback callback);
-    VORN_HIDDEN uint32_t describeRawImage(const Log& log, uint32_t mode, RAWImg& image);
-    VORN_HIDDEN YUVImg describeYuvImage(const Log& log, uint32_t mode);
-    VORN_HIDDEN uint32_t dumpCapture(const Log& log, const VornCaptureRecord& record);
-    VORN_HIDDEN uint32_t endCapture(const Log& log);
-    VORN_HIDDEN void logCaptureRequest(const Log& log, uint32_t mode) const;
+    uint32_t takeLastFrame(const Log& log);
+    uint32_t awaitCaptureFrame(const Log& log);
+    uint32_t copyLastFrame(const Log& log);
+    uint32_t handOverCapture(const Log& log, uint32_t mode, uint32_t type, VornCallback callback);
+    uint32_t describeRawImage(const Log& log, uint32_t mode, RAWImg& image);
+    YUVImg describeYuvImage(const Log& log, uint32_t mode);
+    uint32_t dumpCapture(const Log& log, const VornCaptureRecord& record);
+    uint32_t endCapture(const Log& log);
+    void logCaptureRequest(const Log& log, uint32_t mode) const;
 
     // VornMainCallbacks.cpp; all but the first need mBufferMutex held.
-    VORN_HIDDEN uint32_t handleKeptImage(const Log& log, const void* param, const char* label,
-                                         const char* name, XMEM_BUF_INFO& buffer);
-    VORN_HIDDEN uint32_t describeToSurface(const Log& log, uint32_t width, uint32_t height);
-    VORN_HIDDEN uint32_t refreshSurface(const Log& log);
-    VORN_HIDDEN void logPreviewFrame(const Log& log, const vornMainCBParam_s& frame) const;
-    VORN_HIDDEN void dumpPreviewFrame(const Log& log, const vornMainCBParam_s& frame) const;
-    VORN_HIDDEN uint32_t stageDryRunFrame(const Log& log, const vornMainCBParam_s& frame);
-    VORN_HIDDEN bool createKeptBuffer(const Log& log, const char* name, XMEM_BUF_INFO& buffer,
-                                      uint32_t size);
-    VORN_HIDDEN void prepareExifHeader(const Log& log);
+    uint32_t handleKeptImage(const Log& log, const void* param, const char* label, const char* name,
+                             XMEM_BUF_INFO& buffer);
+    uint32_t describeToSurface(const Log& log, uint32_t width, uint32_t height);
+    uint32_t refreshSurface(const Log& log);
+    void logPreviewFrame(const Log& log, const vornMainCBParam_s& frame) const;
+    void dumpPreviewFrame(const Log& log, const vornMainCBParam_s& frame) const;
+    uint32_t stageDryRunFrame(const Log& log, const vornMainCBParam_s& frame);
+    bool createKeptBuffer(const Log& log, const char* name, XMEM_BUF_INFO& buffer, uint32_t size);
+    void prepareExifHeader(const Log& log);
 
     // VornMainSaving.cpp
     /// Where a quick-view dump's line goes: before its file's close for the raw image, after the
     /// close for the processed one.
     enum class SaveLine { BeforeClose, AfterClose };
-    VORN_HIDDEN uint32_t showQuickView(const Log& log, const XMEM_BUF_INFO& processed);
-    VORN_HIDDEN void dumpQuickView(const Log& log, const char* fileName,
-                                   const XMEM_BUF_INFO& buffer, SaveLine saveLine) const;
+    uint32_t showQuickView(const Log& log, const XMEM_BUF_INFO& processed);
+    void dumpQuickView(const Log& log, const char* fileName, const XMEM_BUF_INFO& buffer,
+                       SaveLine saveLine) const;
 
     // The locks, in the order in which they may be taken.
     //

@@ -4,7 +4,6 @@
 #include <platform/PipeManager.h>
 #include <platform/SensorHal.h>
 #include <vorn/VornBase.h>
-#include <vorn/VornExport.h>
 #include <vorn/VornMemory.h>
 
 #include <array>
@@ -87,7 +86,7 @@ struct vornPhalPrvParam_s {
 /// Init, uninit, preview start and preview stop must come from one thread at a time, and never from
 /// the frame callback. The state and the two flags may be used from any thread. The order of the
 /// operations is part of the binary interface.
-class VORN_EXPORT VornPhalBase {
+class VornPhalBase {
 public:
     /// Null for any type but 0.
     static VornPhalBase* createInstance(unsigned int type);

@@ -32,7 +32,7 @@ constexpr bool hasCaptureBit(vornPhalState_enum state)
     return (state & VORN_PHAL_PRE_CAPTURE) != 0;
 }
 
-class VORN_EXPORT VornPhalVC final : public VornPhalBase {
+class VornPhalVC final : public VornPhalBase {
 public:
     ~VornPhalVC() override;
     void destroyInstance() override;
@@ -52,47 +52,47 @@ public:
     uint32_t vornPhalGetAFInfo() override;
 
     // A capture is a preview frame and the sensor runs without 3A, so these have nothing to do.
-    VORN_EXPORT uint32_t vornPhalCaptureProc() override { return VORN_RET_OK; }
-    VORN_EXPORT uint32_t vornPhalGetShutTime() override { return 0; }
-    VORN_EXPORT void vornPhalSetShutTime(uint32_t) override {}
-    VORN_EXPORT uint32_t vornPhalGetCaptureRaw(XMEM_BUF_INFO*, XMEM_BUF_INFO*, uint32_t) override
+    uint32_t vornPhalCaptureProc() override { return VORN_RET_OK; }
+    uint32_t vornPhalGetShutTime() override { return 0; }
+    void vornPhalSetShutTime(uint32_t) override {}
+    uint32_t vornPhalGetCaptureRaw(XMEM_BUF_INFO*, XMEM_BUF_INFO*, uint32_t) override
     {
         return VORN_RET_OK;
     }
     uint32_t vornPhal3ASetParam(int32_t devID, uint8_t) override;
     void doNotifyCb(int32_t msgType, int32_t ext1, int32_t, int32_t) override;
-    VORN_EXPORT void doDataCb(int32_t, void*, uint32_t) override {}
+    void doDataCb(int32_t, void*, uint32_t) override {}
 
 private:
     using Log = vorn::Log;
     static constexpr const char* kTag = "VornPhalVC";
 
     // VornPhalVCLifecycle.cpp
-    VORN_HIDDEN static void* vornPhalProcLoop(void*);
-    VORN_HIDDEN void forceState(vornPhalState_enum state);
-    VORN_HIDDEN bool createThread(const Log& log);
-    VORN_HIDDEN void endThread(const Log& log);
-    VORN_HIDDEN uint32_t returnToIdle(const Log& log, vornPhalState_enum state);
-    VORN_HIDDEN void beginFrameLoop();
-    VORN_HIDDEN void awaitFrameLoopEnd(const Log& log);
+    static void* vornPhalProcLoop(void*);
+    void forceState(vornPhalState_enum state);
+    bool createThread(const Log& log);
+    void endThread(const Log& log);
+    uint32_t returnToIdle(const Log& log, vornPhalState_enum state);
+    void beginFrameLoop();
+    void awaitFrameLoopEnd(const Log& log);
 
     // VornPhalVCPreview.cpp
-    VORN_HIDDEN void adoptParameters(const Log& log, const vornPhalPrvParam_s& param);
-    VORN_HIDDEN bool configurePipeline(const Log& log);
-    VORN_HIDDEN bool startSensorPipe(const Log& log);
-    VORN_HIDDEN uint32_t sendSensorOption();
-    VORN_HIDDEN void requestFrameLoopEnd(const Log& log, vornPhalState_enum state);
-    VORN_HIDDEN uint32_t stopSensorPipe(const Log& log);
-    VORN_HIDDEN void releaseSensorPipe();
-    VORN_HIDDEN void dropPlatformObjects();
+    void adoptParameters(const Log& log, const vornPhalPrvParam_s& param);
+    bool configurePipeline(const Log& log);
+    bool startSensorPipe(const Log& log);
+    uint32_t sendSensorOption();
+    void requestFrameLoopEnd(const Log& log, vornPhalState_enum state);
+    uint32_t stopSensorPipe(const Log& log);
+    void releaseSensorPipe();
+    void dropPlatformObjects();
 
     // VornPhalVCFrameLoop.cpp
     /// Hands the record's callback to the frame loops to come.
-    VORN_HIDDEN void keepFrameCallback();
-    VORN_HIDDEN const XMEM_BUF_INFO* dequeueFrame(const Log& log);
-    VORN_HIDDEN bool enqueueFrame();
-    VORN_HIDDEN uint8_t* fillDisplayBuffer(const Log& log);
-    VORN_HIDDEN bool requestNextFrame(const Log& log);
+    void keepFrameCallback();
+    const XMEM_BUF_INFO* dequeueFrame(const Log& log);
+    bool enqueueFrame();
+    uint8_t* fillDisplayBuffer(const Log& log);
+    bool requestNextFrame(const Log& log);
 
     std::mutex mStateMutex;
 
