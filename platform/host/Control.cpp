@@ -109,4 +109,16 @@ uint32_t lastFrameNumber()
     return machine->lastFrameNumber;
 }
 
+unsigned framesHandedOver()
+{
+    const Machine machine;
+    return machine->framesHandedOver;
+}
+
+bool waitForFramesDealtWith(unsigned count)
+{
+    Machine machine;
+    return machine.waitFor(kWaitLimit, [&] { return machine->framesDealtWith >= count; });
+}
+
 } // namespace host

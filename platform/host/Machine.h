@@ -102,6 +102,8 @@ struct State {
     uint64_t acquiredLicense = 0;
     uint32_t framesStarted = 0;
     uint32_t lastFrameNumber = 0;
+    unsigned framesHandedOver = 0;
+    unsigned framesDealtWith = 0; ///< Handed over, and the caller has come back to the pipe since.
 };
 
 /// Exclusive access to the phone for as long as the object lives. May be nested, except around

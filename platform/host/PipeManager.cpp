@@ -4,6 +4,7 @@
 #include <platform/PipeManager.h>
 
 #include <thread>
+#include <utility>
 
 using namespace NSCam::camsys::pipemgr;
 
@@ -164,6 +165,7 @@ public:
     ~SensorPipe() override
     {
         const Machine machine;
+        noteCallerBack(machine);
         halt();
         --machine->held.pipes;
     }
@@ -180,6 +182,7 @@ public:
     int stop(int) override
     {
         const Machine machine;
+        noteCallerBack(machine);
         if (machine.fails(Call::PipeStop))
             return -1;
         if (!mRunning)
@@ -191,6 +194,7 @@ public:
     int enque(FrameRequest& request, const LicenseHolder& license) override
     {
         const Machine machine;
+        noteCallerBack(machine);
         if (machine.fails(Call::Enque) || !mRunning)
             return -1;
         // Without a licence due, as after a start of frame that never came, the pipe just refuses.
@@ -220,6 +224,7 @@ public:
         Clock::time_point ready;
         {
             Machine machine;
+            noteCallerBack(machine);
             if (machine.fails(Call::Deque) || mQueue.empty() || !sensorSpeaks(machine))
                 return -1;
             buffer = bufferOf(machine, request);
@@ -236,6 +241,8 @@ public:
         mPattern.draw(frameIn(*buffer), machine->lastFrameNumber, mLines / 2, mLines);
         buffer->inPipe = false;
         mQueue.erase(mQueue.begin());
+        ++machine->framesHandedOver;
+        mFrameWithCaller = true;
         return 0;
     }
 
@@ -245,6 +252,7 @@ public:
         Clock::time_point frameStart;
         {
             Machine machine;
+            noteCallerBack(machine);
             mDueLicense = 0;
             if (machine.fails(Call::WaitSof) || !mRunning || !sensorSpeaks(machine))
                 return 0;
@@ -267,6 +275,15 @@ private:
         uint32_t number;
         Clock::time_point ready; ///< When the frame that fills it is over.
     };
+
+    // A caller that comes back to the pipe after a frame has done with that frame.
+    void noteCallerBack(const Machine& machine)
+    {
+        if (!std::exchange(mFrameWithCaller, false))
+            return;
+        ++machine->framesDealtWith;
+        machine.notify();
+    }
 
     static bool sensorSpeaks(Machine& machine)
     {
@@ -305,6 +322,7 @@ private:
     Clock::rep mLastSof = 0; ///< The latest start of frame reported; the pipe's start is frame 0.
     uint64_t mDueLicense;    ///< 0 when no request may be queued.
     bool mRunning = false;
+    bool mFrameWithCaller = false; ///< Since the last frame was handed over.
     std::vector<QueuedFrame> mQueue;
 };
 

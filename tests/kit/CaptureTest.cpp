@@ -192,7 +192,7 @@ TEST_F(Capturing, OldFrameIsNotPassedOffWhenThePipeTakesNoMoreRequests)
     bringUp();
     host::fail(Call::Enque, 6, host::kAlways);
     ASSERT_EQ(start(), VORN_RET_OK);
-    ASSERT_TRUE(waitForFrames(5));
+    ASSERT_TRUE(host::waitForFramesDealtWith(5)) << "all that the pipe took";
     const Capture shot = capture();
     EXPECT_EQ(shot.result, VORN_RET_FAIL);
     EXPECT_EQ(shot.callbacks, 0);

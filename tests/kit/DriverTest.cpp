@@ -200,7 +200,8 @@ TEST_F(Driver, ReadyFlagDoesNotOutliveItsPreview)
     ASSERT_TRUE(waitForFrames(4));
     EXPECT_EQ(driver->vornPhalReadyForCap(), 0u);
     driver->vornPhalPreCapture();
-    ASSERT_TRUE(waitForFrames(2));
+    // One round of the loop may have begun before the request; the next answers it at its end.
+    ASSERT_TRUE(waitForFrames(3));
     EXPECT_EQ(driver->vornPhalReadyForCap(), 1u);
     ASSERT_EQ(driver->vornPhalPreviewStop(), VORN_RET_OK);
     EXPECT_EQ(driver->vornPhalReadyForCap(), 0u);

@@ -21,6 +21,7 @@ bool isAll(std::span<const uint8_t> bytes, uint8_t value)
 TEST_F(Preview, OverlayShowsWhiteFramesFromAlternatingBuffers)
 {
     bringUp();
+    host::takeDisplayRequests(); // Those that switch the layers off, so that frames' alone follow.
     VORN_PRV_START_PARAM input{};
     input.callback = [](void*) { ADD_FAILURE() << "preview frames stay in the library"; };
     ASSERT_EQ(start(input), VORN_RET_OK);
@@ -28,6 +29,7 @@ TEST_F(Preview, OverlayShowsWhiteFramesFromAlternatingBuffers)
     ASSERT_EQ(stop(), VORN_RET_OK);
 
     const auto layers = takeLayers();
+    ASSERT_GE(layers.size(), 3u);
     const auto last = layers.rbegin();
     EXPECT_NE(last[0].bufPA, last[1].bufPA);
     EXPECT_EQ(last[0].bufPA, last[2].bufPA);
@@ -236,7 +238,7 @@ TEST_F(Preview, DumpPropertyChoosesTheFiles)
         bringUp();
         host::fail(Call::Enque, 2, host::kAlways); // So that there is exactly one frame.
         ASSERT_EQ(start(), VORN_RET_OK);
-        ASSERT_TRUE(waitForFrames(0));
+        ASSERT_TRUE(host::waitForFramesDealtWith(1));
         ASSERT_EQ(stop(), VORN_RET_OK);
         ASSERT_EQ(vendorFiles(), files);
 

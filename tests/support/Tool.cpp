@@ -157,6 +157,6 @@ Capture Tool::capture(const CaptureOptions& options) const
 
 bool waitForFrames(unsigned count)
 {
-    // The loop waits for a start of frame after each frame; the first wait may be an older frame's.
-    return host::waitForCalls(host::Call::WaitSof, count + 1);
+    // A frame that is with the kit now may be half dealt with already, so it does not count.
+    return host::waitForFramesDealtWith(host::framesHandedOver() + count);
 }

@@ -67,5 +67,7 @@ private:
     NSVORN::VornBase** mController = nullptr;
 };
 
-/// Waits until the running preview has dealt with at least this many further frames.
+/// Waits until the running preview has dealt with at least this many further frames: frames that
+/// the pipe hands to the kit from now on, after each of which the kit has come back to the pipe, by
+/// which time its callback has had the frame. False if they do not come.
 [[nodiscard]] bool waitForFrames(unsigned count);

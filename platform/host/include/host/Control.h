@@ -143,4 +143,11 @@ NSCam::camsys::pipemgr::PipeSensorInfo lastPipeSensor();
 /// The number of the frame that was dequeued last. Frames count from 1.
 uint32_t lastFrameNumber();
 
+/// The frames that pipes have handed over since reset().
+unsigned framesHandedOver();
+
+/// Waits until the caller has come back to the pipe after each of the first `count` frames handed
+/// over since reset(), and so has done with them. False if that takes absurdly long.
+[[nodiscard]] bool waitForFramesDealtWith(unsigned count);
+
 } // namespace host
