@@ -26,6 +26,10 @@ bool clientAccepts(const Machine& machine, Call call, int client)
 
 // The extension library finds the process's ION handles through the client; a phone refuses a
 // number that is not one, even where the host would not need it.
+//
+// Unlike Machine::findDescriptor, this reports 0 and below too. Those stand for "none" in a buffer
+// record, and a release may meet them where a buffer never got its descriptor; but these calls
+// only undo what a client did, so a caller that names no open client has lost track of its own.
 bool isClient(const Machine& machine, int client, const char* operation)
 {
     const auto found = machine->descriptors.find(client);
