@@ -2,7 +2,9 @@
 #include "TestPattern.h"
 
 #include <platform/PipeManager.h>
+#include <platform/SensorHal.h>
 
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -17,9 +19,19 @@ constexpr uint32_t kInstance = 1;
 constexpr uint32_t kExpectedOption = 2;
 constexpr std::chrono::milliseconds kSilenceTimeout{50};
 constexpr uint32_t kFullSizeMode = 1;
+constexpr uint32_t kFixedWord = 1;
+constexpr uint32_t kTenths = 10;
 constexpr uint8_t kPoolSize = 3;
-constexpr uint32_t kRawFormats[] = {0x2200, 0x2201, 0x2202, 0x2203};
-constexpr uint32_t kYuvFormats[] = {0x2001, 0x2002, 0x14, 0x2000}; ///< Colour orders 4 to 7.
+
+constexpr uint32_t kRaw8 = 0x2200, kRaw10 = 0x2201, kRaw12 = 0x2202, kRaw14 = 0x2203;
+constexpr uint32_t kRawFormats[] = {kRaw8, kRaw10, kRaw12, kRaw14}; ///< Bit-depth indexes 0 to 3.
+
+// One-plane 4:2:2: YUY2, and three other byte orders that go by their codes alone.
+constexpr uint32_t kYuy2 = 0x14;
+constexpr uint32_t kYuv422i2000 = 0x2000, kYuv422i2001 = 0x2001, kYuv422i2002 = 0x2002;
+constexpr uint32_t kFirstYuvOrder = 4;
+/// Colour orders 4 to 7.
+constexpr uint32_t kYuvFormats[] = {kYuv422i2001, kYuv422i2002, kYuy2, kYuv422i2000};
 
 /// Numbered, so that the pipe can tell which one it is handed.
 class License final : public RequestLicense {
@@ -53,27 +65,47 @@ uint32_t formatOf(const Sensor& sensor)
 {
     if (sensor.type == NSCam::SENSOR_TYPE_RAW && sensor.bitDepthIndex < std::size(kRawFormats))
         return kRawFormats[sensor.bitDepthIndex];
-    if (sensor.type == NSCam::SENSOR_TYPE_YUV && sensor.colorOrder - 4 < std::size(kYuvFormats))
-        return kYuvFormats[sensor.colorOrder - 4];
+    if (sensor.type == NSCam::SENSOR_TYPE_YUV &&
+        sensor.colorOrder - kFirstYuvOrder < std::size(kYuvFormats))
+        return kYuvFormats[sensor.colorOrder - kFirstYuvOrder];
     return 0;
 }
 
-// The pipe programs the sensor from the record: its fixed words, the full-size mode, and the frame
-// rate in whole frames per second, where the sensor's own data gives tenths.
+/// In whole frames per second, as the sensor list gives it to a caller for the full-size scenario.
+uint32_t fullSizeFrameRate(const Sensor& sensor)
+{
+    NSCam::SensorStaticData data{};
+    NSCam::IHalSensorList::get()->getSensorStaticData(sensor.device, &data);
+    return data.scenario(NSCam::kScenarioFullSize).frameRate / kTenths;
+}
+
+// The pipe programs the sensor from the record: the full-size mode, its fixed values, and the
+// full-size scenario's frame rate in whole frames per second, where the sensor's own data gives
+// tenths. Each fault has its own report, so that a test can tell which one the host found.
 void checkSensorRecord(const Machine& machine, const PipeSensorInfo& info)
 {
-    const bool fixed = info.sensorMode == kFullSizeMode && info.word16 == 1 && info.word52 == 1;
+    const auto check = [&](bool holds, const char* fault) {
+        if (!holds)
+            machine.reportMisuse(std::string{"a pipe sensor record whose "} + fault);
+    };
     const auto& sensor = machine->poweredSensor;
-    if (!fixed || (sensor && info.fps != sensor->framesPerSecond))
-        machine.reportMisuse("a pipe sensor record that the pipe cannot program");
+    check(info.sensorMode == kFullSizeMode, "sensor mode is not the full-size one");
+    check(info.word16 == kFixedWord, "word at 16 is not 1");
+    check(info.values.empty(), "list at 24 is not empty");
+    check(!sensor || info.fps == fullSizeFrameRate(*sensor),
+          "frame rate is not the full-size scenario's");
+    check(info.word52 == kFixedWord, "word at 52 is not 1");
+    check(info.byte56 == 0, "byte at 56 is not 0");
 }
 
 void checkStreams(const Machine& machine, const std::vector<StreamInfo>& streams)
 {
     const auto& sensor = machine->poweredSensor;
     for (const StreamInfo& stream : streams) {
-        if (stream.pool.count != kPoolSize || (sensor && stream.imageFormat != formatOf(*sensor)))
-            machine.reportMisuse("a stream that does not match the sensor's output and the ring");
+        if (stream.pool.count != kPoolSize)
+            machine.reportMisuse("a stream whose pool is not the ring of three");
+        if (sensor && stream.imageFormat != formatOf(*sensor))
+            machine.reportMisuse("a stream whose format is not the sensor's output");
     }
 }
 
@@ -198,12 +230,12 @@ public:
         if (machine.fails(Call::Enque) || !mRunning)
             return -1;
         // Without a licence due, as after a start of frame that never came, the pipe just refuses.
+        if (!license && mDueLicense == 0)
+            return -1;
         if (numberOf(license) != mDueLicense) {
             machine.reportMisuse("enque with a licence that is not the one of its frame");
             return -1;
         }
-        if (!license)
-            return -1;
         const std::shared_ptr<IonBuffer> buffer = bufferOf(machine, request);
         if (!buffer || buffer->inPipe || buffer->info.size < mBufferBytes) {
             machine.reportMisuse("enque of a request without a usable buffer");

@@ -8,18 +8,31 @@
 
 #include <sys/mman.h>
 
+#include <array>
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+
 using namespace NSCam;
 using namespace NSCam::camsys::pipemgr;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint32_t kBeyond = 2;
+constexpr uint32_t kOtherSensor = 1;
+constexpr uint32_t kFramesPerSecond = 10;
+constexpr Clock::duration kPeriod = Clock::duration{std::chrono::seconds{1}} / kFramesPerSecond;
 
 /// A running pipe on the first sensor, and one mapped ION buffer that suits it.
 class HostPipe : public HostTest {
-protected:
+public:
     void SetUp() override
     {
         IHalSensorList::get()->scanSensors();
@@ -27,21 +40,21 @@ protected:
         hal->sensorPowerOn("test", 1, &index);
 
         const auto manager = IPipeMgr::getInstance(1);
-        const auto requested = manager->getDeploymentFactory()->createCamsysDeployment();
+        requested = manager->getDeploymentFactory()->createCamsysDeployment();
         const auto resolved = manager->getDeploymentFactory()->createCamsysDeployment();
         const auto pipeline = requested->getPipelineDeployment(0);
         info.sensorMode = info.word16 = info.word52 = 1;
         SensorStaticData data;
         IHalSensorList::get()->getSensorStaticData(sensor.device, &data);
         info.fps = data.scenario(kScenarioFullSize).frameRate / 10;
-        std::vector<StreamInfo> streams(1);
-        streams[0].portId = kPortImgo;
-        streams[0].size = info.size = {sensor.width, sensor.height};
-        streams[0].imageFormat = 0x2201;
-        streams[0].pool.count = 3;
+        std::vector<StreamInfo> asked(1);
+        asked[0].portId = kPortImgo;
+        asked[0].size = info.size = {sensor.width, sensor.height};
+        asked[0].imageFormat = 0x2201;
+        asked[0].pool.count = 3;
         const uint32_t option = 2;
         pipeline->setSensorConfig(&info);
-        pipeline->setStreams(&streams);
+        pipeline->setStreams(&asked);
         pipeline->setOption(&option);
         manager->buildDeployment(requested, resolved);
         streams = resolved->getPipelineDeployment(0)->getStreams();
@@ -51,7 +64,9 @@ protected:
         manager->configure(requested, license);
         pipe = manager->getSensorPipeMgr()->createSensorPipe(info);
         ASSERT_TRUE(pipe);
+        started = Clock::now();
         pipe->start();
+        running = Clock::now();
 
         client = qe_ion_open("test");
         request.data.resize(1);
@@ -59,7 +74,7 @@ protected:
         ASSERT_EQ(ion_alloc(client, size, 0, 0x400, 0, &handle), 0);
         ASSERT_EQ(ion_share(client, handle, &request.data[0].memID), 0);
         memory = static_cast<uint8_t*>(
-            ion_mmap(client, nullptr, size, PROT_READ, MAP_SHARED, request.data[0].memID, 0));
+            ion_mmap(client, nullptr, size, PROT_READ, MAP_SHARED, share(), 0));
     }
 
     void TearDown() override
@@ -77,18 +92,26 @@ protected:
     void freeBuffer()
     {
         ion_munmap(client, std::exchange(memory, nullptr), size);
-        ion_share_close(client, request.data[0].memID);
+        ion_share_close(client, share());
         ion_free(client, handle);
     }
 
+    int share() const { return request.data[0].memID; }
     std::vector<uint8_t> frame() const { return {memory + 24, memory + size}; }
+
+    /// The earliest that the pipe's frame `number` can be over; the first is frame 0.
+    Clock::time_point frameEnd(int number) const { return started + (number + 1) * kPeriod; }
 
     const host::Sensor sensor = smallPhone().sensors[0];
     const uint32_t index = 0;
     PipeSensorInfo info;
+    std::vector<StreamInfo> streams; ///< As the deployment resolved them.
     IHalSensor* hal = nullptr;
+    std::shared_ptr<ICamsysDeployment> requested;
     LicenseHolder license;
     std::shared_ptr<ISensorPipe> pipe;
+    Clock::time_point started; ///< Just before the pipe's start.
+    Clock::time_point running; ///< Just after it.
     uint64_t word = 0;
     SofEvent event;
     FrameRequest request;
@@ -114,98 +137,323 @@ TEST_F(HostPipe, FrameArrivesInTheIonBufferAndIsTornWhenQueuedAgain)
     EXPECT_EQ(frame().at(host::strideOf(sensor) * (sensor.height - 1)), 1);
 }
 
-TEST_F(HostPipe, EachLicenceServesOneRequestOfItsOwnFrame)
-{
-    EXPECT_NE(pipe->enque(request, nullptr), 0);
-    ASSERT_EQ(pipe->enque(request, license), 0);
-    ASSERT_EQ(pipe->deque(request), 0);
-    EXPECT_NE(pipe->enque(request, license), 0) << "spent";
-    ASSERT_EQ(pipe->waitSof(word, event), kSofReceived);
-    EXPECT_NE(pipe->enque(request, license), 0) << "an older frame's";
-    EXPECT_THAT(host::takeMisuse(),
-                testing::AllOf(testing::SizeIs(3), testing::Each(HasSubstr("licence"))));
+// ---- One row for each check of the host, in each place where it makes it
 
-    // A start of frame that never came brings no licence, and the pipe merely refuses.
-    host::fail(host::Call::WaitSof);
-    SofEvent lost;
-    EXPECT_EQ(pipe->waitSof(word, lost), 0u);
-    EXPECT_NE(pipe->enque(request, lost.license), 0);
-    EXPECT_NE(pipe->enque(request, event.license), 0) << "overtaken by the lost frame";
-    EXPECT_THAT(host::takeMisuse(), ElementsAre(HasSubstr("licence")));
+std::shared_ptr<IPipelineDeployment> freshPipeline()
+{
+    return IPipeMgr::getInstance(1)
+        ->getDeploymentFactory()
+        ->createCamsysDeployment()
+        ->getPipelineDeployment(0);
 }
 
-/// The same pipe on a phone that keeps time.
-class PacedPipe : public HostPipe {
-protected:
-    void SetUp() override
-    {
-        host::Phone phone = smallPhone();
-        phone.paced = true;
-        phone.sensors[0].framesPerSecond = kFramesPerSecond;
-        usePhone(phone);
-        begin = std::chrono::steady_clock::now();
-        HostPipe::SetUp();
-    }
+using Spoil = void (*)(PipeSensorInfo&);
 
-    static constexpr uint32_t kFramesPerSecond = 5;
-    std::chrono::steady_clock::time_point begin;
+constexpr Spoil kWrongMode = [](PipeSensorInfo& info) { info.sensorMode = 0; };
+constexpr Spoil kWrongWord16 = [](PipeSensorInfo& info) { info.word16 = 0; };
+constexpr Spoil kListedValue = [](PipeSensorInfo& info) { info.values = {1}; };
+constexpr Spoil kRateInTenths = [](PipeSensorInfo& info) { info.fps *= 10; };
+constexpr Spoil kWrongWord52 = [](PipeSensorInfo& info) { info.word52 = 0; };
+constexpr Spoil kWrongByte56 = [](PipeSensorInfo& info) { info.byte56 = 1; };
+
+// These calls give no answer, and create the pipe all the same: only the report shows the fault.
+
+bool configureSensor(const HostPipe& test, Spoil spoil)
+{
+    PipeSensorInfo info = test.info;
+    spoil(info);
+    freshPipeline()->setSensorConfig(&info);
+    return false;
+}
+
+bool createPipe(const HostPipe& test, Spoil spoil)
+{
+    PipeSensorInfo info = test.info;
+    spoil(info);
+    const auto manager = IPipeMgr::getInstance(1)->getSensorPipeMgr();
+    auto second = manager->createSensorPipe(info);
+    if (!second)
+        return true;
+    second.reset();
+    manager->releaseSensorPipe(&test.index);
+    return false;
+}
+
+bool setStreams(const HostPipe& test, void (*spoil)(StreamInfo&))
+{
+    std::vector<StreamInfo> streams = test.streams;
+    spoil(streams[0]);
+    freshPipeline()->setStreams(&streams);
+    return false;
+}
+
+bool lateForTheLatestStartOfFrame(HostPipe& test)
+{
+    // Late on purpose, so that two starts of frame pass unseen.
+    std::this_thread::sleep_until(test.running + 2 * kPeriod + kPeriod / 2);
+    return test.pipe->waitSof(test.word, test.event) == kSofReceived &&
+           test.pipe->enque(test.request, test.event.license) == 0 &&
+           test.pipe->deque(test.request) == 0 && Clock::now() >= test.frameEnd(2);
+}
+
+struct Rule {
+    const char* name;
+    /// Makes the one call that breaks the rule. True when the host refused it or, for the pacing,
+    /// held the frame or its start back until its time.
+    std::function<bool(HostPipe&)> breakRule;
+    bool refused;
+    const char* misuse; ///< What the host reports, or null for nothing.
+    bool paced = false;
 };
 
-TEST_F(PacedPipe, FrameIsHandedOverOnlyOnceItIsOver)
+void PrintTo(const Rule& rule, std::ostream* out)
 {
-    ASSERT_EQ(pipe->enque(request, license), 0);
-    ASSERT_EQ(pipe->deque(request), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds{1} / kFramesPerSecond);
+    *out << rule.name;
 }
 
-TEST_F(HostPipe, MisuseIsReported)
-{
-    ASSERT_EQ(pipe->enque(request, license), 0);
-    freeBuffer();
-    ion_share_close(client, request.data[0].memID);
+constexpr const char* kWrongDescriptor = "an ION call on a closed or wrong descriptor";
+constexpr const char* kNoClient = "with something other than an open ION client";
+constexpr const char* kBeyondTheList = "with an index beyond the sensor list";
+constexpr const char* kAnotherSensor = "power request for another sensor";
+constexpr const char* kNotItsLicence = "enque with a licence that is not the one of its frame";
 
-    EXPECT_THAT(host::takeMisuse(), ElementsAre(HasSubstr("running pipe"), HasSubstr("not open")));
-}
+constexpr const char* kMode = "sensor record whose sensor mode is not the full-size one";
+constexpr const char* kWord16 = "sensor record whose word at 16 is not 1";
+constexpr const char* kList = "sensor record whose list at 24 is not empty";
+constexpr const char* kRate = "sensor record whose frame rate is not the full-size scenario's";
+constexpr const char* kWord52 = "sensor record whose word at 52 is not 1";
+constexpr const char* kByte56 = "sensor record whose byte at 56 is not 0";
 
-TEST_F(HostPipe, ValuesThatThePhoneFixesAreCheckedWhereTheyArrive)
-{
-    const auto pipeline = IPipeMgr::getInstance(1)
-                              ->getDeploymentFactory()
-                              ->createCamsysDeployment()
-                              ->getPipelineDeployment(0);
-    PipeSensorInfo inTenths = info;
-    inTenths.fps *= 10;
-    std::vector<StreamInfo> streams(1);
-    streams[0].imageFormat = 0x2201;
-    streams[0].pool.count = 1;
-    uint32_t checksum = 0;
-    const auto address = reinterpret_cast<uintptr_t>(&checksum);
-    const int share = request.data[0].memID;
+const Rule kRules[] = {
+    // The sensor record, where the kit configures the deployment and where it creates the pipe.
+    {"SensorModeAtSetSensorConfig", [](auto& t) { return configureSensor(t, kWrongMode); }, false,
+     kMode},
+    {"WordAt16AtSetSensorConfig", [](auto& t) { return configureSensor(t, kWrongWord16); }, false,
+     kWord16},
+    {"ListAt24AtSetSensorConfig", [](auto& t) { return configureSensor(t, kListedValue); }, false,
+     kList},
+    {"FrameRateAtSetSensorConfig", [](auto& t) { return configureSensor(t, kRateInTenths); }, false,
+     kRate},
+    {"WordAt52AtSetSensorConfig", [](auto& t) { return configureSensor(t, kWrongWord52); }, false,
+     kWord52},
+    {"ByteAt56AtSetSensorConfig", [](auto& t) { return configureSensor(t, kWrongByte56); }, false,
+     kByte56},
+    {"SensorModeAtCreateSensorPipe", [](auto& t) { return createPipe(t, kWrongMode); }, false,
+     kMode},
+    {"WordAt16AtCreateSensorPipe", [](auto& t) { return createPipe(t, kWrongWord16); }, false,
+     kWord16},
+    {"ListAt24AtCreateSensorPipe", [](auto& t) { return createPipe(t, kListedValue); }, false,
+     kList},
+    {"FrameRateAtCreateSensorPipe", [](auto& t) { return createPipe(t, kRateInTenths); }, false,
+     kRate},
+    {"WordAt52AtCreateSensorPipe", [](auto& t) { return createPipe(t, kWrongWord52); }, false,
+     kWord52},
+    {"ByteAt56AtCreateSensorPipe", [](auto& t) { return createPipe(t, kWrongByte56); }, false,
+     kByte56},
 
-    const struct {
-        const char* misuse;
-        std::function<bool()> refused;
-    } cases[] = {
-        {"sensor list", [] { return IHalSensorList::get()->getSensorDevIdx(2) == 0; }},
-        {"sensor list", [] { return IHalSensorList::get()->getSensorType(2) == 0; }},
-        {"sensor list", [] { return !IHalSensorList::get()->createSensor("test", 1, &kBeyond); }},
-        {"sensor device",
-         [&] {
-             return hal->sendSensorCmd(0, SENSOR_CMD_GET_TEST_PATTERN_CHECKSUM_VALUE, address, 0,
-                                       0) != 0;
-         }},
-        {"sensor record", [&] { return pipeline->setSensorConfig(&inTenths), true; }},
-        {"stream", [&] { return pipeline->setStreams(&streams), true; }},
-        {"ION client",
-         [&] { return !ion_mmap(share, nullptr, size, PROT_READ, MAP_SHARED, share, 0); }},
-        {"ION client", [&] { return ion_munmap(0, memory, size) < 0; }},
-        {"ION client", [&] { return ion_share_close(-1, share) < 0; }},
-    };
-    for (const auto& [misuse, refused] : cases) {
-        EXPECT_TRUE(refused()) << misuse;
-        EXPECT_THAT(host::takeMisuse(), ElementsAre(HasSubstr(misuse)));
+    // The stream.
+    {"StreamPool",
+     [](auto& t) { return setStreams(t, [](StreamInfo& stream) { stream.pool.count = 1; }); },
+     false, "a stream whose pool is not the ring of three"},
+    {"StreamFormat",
+     [](auto& t) { return setStreams(t, [](StreamInfo& stream) { stream.imageFormat = 0x2202; }); },
+     false, "a stream whose format is not the sensor's output"},
+
+    // The sensor command's device, which must be a device bit.
+    {"SensorCommandDevice",
+     [](auto& t) {
+         uint32_t checksum = 0;
+         return t.hal->sendSensorCmd(0, SENSOR_CMD_GET_TEST_PATTERN_CHECKSUM_VALUE,
+                                     reinterpret_cast<uintptr_t>(&checksum), 0, 0) != 0;
+     },
+     true, "sensor command for something that is not a sensor device"},
+
+    // The ION client, here the share descriptor or "none", of each call that takes one.
+    {"IonAllocClient",
+     [](auto& t) {
+         ion_user_handle_t other = 0;
+         return ion_alloc(t.share(), t.size, 0, 0x400, 0, &other) != 0;
+     },
+     true, kWrongDescriptor},
+    {"IonImportClient",
+     [](auto& t) {
+         ion_user_handle_t other = 0;
+         return ion_import(t.share(), t.share(), &other) != 0;
+     },
+     true, kWrongDescriptor},
+    {"IonFreeClient", [](auto& t) { return ion_free(t.share(), t.handle) != 0; }, true,
+     kWrongDescriptor},
+    {"IonShareClient",
+     [](auto& t) {
+         int other = -1;
+         return ion_share(t.share(), t.handle, &other) != 0;
+     },
+     true, kWrongDescriptor},
+    {"IonCustomIoctlClient",
+     [](auto& t) {
+         std::array<uint8_t, 128> record{};
+         return ion_custom_ioctl(t.share(), 1, record.data()) != 0;
+     },
+     true, kWrongDescriptor},
+    {"IonShareCloseClient", [](auto& t) { return ion_share_close(-1, t.share()) < 0; }, true,
+     kNoClient},
+    {"IonMmapClient",
+     [](auto& t) {
+         return !ion_mmap(t.share(), nullptr, t.size, PROT_READ, MAP_SHARED, t.share(), 0);
+     },
+     true, kNoClient},
+    {"IonMunmapClient", [](auto& t) { return ion_munmap(0, t.memory, t.size) < 0; }, true,
+     kNoClient},
+    {"IonCloseClient",
+     [](auto&) {
+         const int closed = qe_ion_open("test");
+         ion_close(closed);
+         return ion_close(closed) < 0;
+     },
+     true, "close of a descriptor that is not open"},
+
+    // The ION device, here the client, of each call that takes one.
+    {"IonIsLegacyDevice", [](auto& t) { return ion_is_legacy(t.client) == 0; }, true,
+     "ion_is_legacy on a closed or wrong descriptor"},
+    {"IonQueryHeapCountDevice",
+     [](auto& t) {
+         int count = 0;
+         return ion_query_heap_cnt(t.client, &count) < 0;
+     },
+     true, kWrongDescriptor},
+    {"IonQueryHeapsDevice",
+     [](auto& t) {
+         std::array<ion_heap_data, 2> heaps{};
+         return ion_query_get_heaps(t.client, heaps.size(), heaps.data()) < 0;
+     },
+     true, kWrongDescriptor},
+    {"IonAllocFdDevice",
+     [](auto& t) {
+         int share = -1;
+         return ion_alloc_fd(t.client, t.size, 0, 1u << 7, 0, &share) < 0;
+     },
+     true, kWrongDescriptor},
+
+    // The sensor-list index of each call that takes one, and the count of those that take a list.
+    {"GetSensorNameIndex",
+     [](auto&) { return *IHalSensorList::get()->getSensorName(kBeyond) == '\0'; }, true,
+     kBeyondTheList},
+    {"GetSensorTypeIndex", [](auto&) { return IHalSensorList::get()->getSensorType(kBeyond) == 0; },
+     true, kBeyondTheList},
+    {"GetSensorDevIdxIndex",
+     [](auto&) { return IHalSensorList::get()->getSensorDevIdx(kBeyond) == 0; }, true,
+     kBeyondTheList},
+    {"CreateSensorIndex",
+     [](auto&) { return !IHalSensorList::get()->createSensor("test", 1, &kBeyond); }, true,
+     kBeyondTheList},
+    {"CreateSensorCount",
+     [](auto&) {
+         const uint32_t both[] = {0, kOtherSensor};
+         IHalSensor* sensor = IHalSensorList::get()->createSensor("test", 2, both);
+         if (!sensor)
+             return true;
+         sensor->releaseSensor("test");
+         return false;
+     },
+     true, nullptr},
+    {"PowerOnIndex", [](auto& t) { return !t.hal->sensorPowerOn("test", 1, &kOtherSensor); }, true,
+     kAnotherSensor},
+    {"PowerOffIndex", [](auto& t) { return !t.hal->sensorPowerOff("test", 1, &kOtherSensor); },
+     true, kAnotherSensor},
+    {"PowerOnCount",
+     [](auto& t) {
+         const uint32_t twice[] = {t.index, t.index};
+         return !t.hal->sensorPowerOn("test", 2, twice);
+     },
+     true, kAnotherSensor},
+
+    // The licence: each one serves one request of its own frame.
+    {"EnqueWithoutTheDueLicence", [](auto& t) { return t.pipe->enque(t.request, nullptr) != 0; },
+     true, kNotItsLicence},
+    {"EnqueWithASpentLicence",
+     [](auto& t) {
+         return t.pipe->enque(t.request, t.license) == 0 && t.pipe->deque(t.request) == 0 &&
+                t.pipe->enque(t.request, t.license) != 0;
+     },
+     true, kNotItsLicence},
+    {"EnqueWithAnOlderFramesLicence",
+     [](auto& t) {
+         return t.pipe->waitSof(t.word, t.event) == kSofReceived &&
+                t.pipe->enque(t.request, t.license) != 0;
+     },
+     true, kNotItsLicence},
+    {"EnqueWhenNoLicenceIsDue",
+     [](auto& t) {
+         host::fail(host::Call::WaitSof);
+         return t.pipe->waitSof(t.word, t.event) == 0 &&
+                t.pipe->enque(t.request, t.event.license) != 0;
+     },
+     true, nullptr},
+    {"EnqueWithALicenceOvertakenByALostStartOfFrame",
+     [](auto& t) {
+         host::fail(host::Call::WaitSof);
+         return t.pipe->waitSof(t.word, t.event) == 0 && t.pipe->enque(t.request, t.license) != 0;
+     },
+     true, kNotItsLicence},
+    {"ConfigureWithoutALicence",
+     [](auto& t) {
+         const DeploymentStatus status =
+             IPipeMgr::getInstance(1)->configure(t.requested, LicenseHolder{});
+         return status.empty() || status.begin()->second != 0;
+     },
+     true, nullptr},
+
+    // The pacing, on a phone that keeps time.
+    {"FrameIsHandedOverOnlyOnceItIsOver",
+     [](auto& t) {
+         return t.pipe->enque(t.request, t.license) == 0 && t.pipe->deque(t.request) == 0 &&
+                Clock::now() >= t.frameEnd(0);
+     },
+     true, nullptr, true},
+    {"StartOfFrameIsNotReportedBeforeItComes",
+     [](auto& t) {
+         return t.pipe->waitSof(t.word, t.event) == kSofReceived && Clock::now() >= t.frameEnd(0);
+     },
+     true, nullptr, true},
+    {"LateCallerHearsOnlyTheLatestStartOfFrame", lateForTheLatestStartOfFrame, true, nullptr, true},
+
+    // The buffers that a running pipe holds.
+    {"BufferFreedWhileThePipeHoldsIt",
+     [](auto& t) {
+         const bool refused = t.pipe->enque(t.request, t.license) != 0;
+         t.freeBuffer();
+         return refused;
+     },
+     false, "a buffer was freed while a running pipe held it"},
+};
+
+class HostRule : public HostPipe, public testing::WithParamInterface<Rule> {
+public:
+    void SetUp() override
+    {
+        if (GetParam().paced) {
+            host::Phone phone = smallPhone();
+            phone.paced = true;
+            phone.sensors[0].framesPerSecond = kFramesPerSecond;
+            usePhone(phone);
+        }
+        HostPipe::SetUp();
     }
+};
+
+TEST_P(HostRule, IsKept)
+{
+    const Rule& rule = GetParam();
+    EXPECT_EQ(rule.breakRule(*this), rule.refused);
+    const std::vector<std::string> misuse = host::takeMisuse();
+    if (rule.misuse)
+        EXPECT_THAT(misuse, ElementsAre(HasSubstr(rule.misuse)));
+    else
+        EXPECT_THAT(misuse, IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Everywhere, HostRule, testing::ValuesIn(kRules),
+                         [](const auto& row) { return std::string{row.param.name}; });
 
 TEST(PlatformDeclarations, OperationsKeepTheirSlots)
 {
