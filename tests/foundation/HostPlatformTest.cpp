@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -196,6 +197,15 @@ bool lateForTheLatestStartOfFrame(HostPipe& test)
            test.pipe->deque(test.request) == 0 && Clock::now() >= test.frameEnd(2);
 }
 
+/// Makes a call with a second ION client, which holds none of the test's handles.
+bool withAnotherClient(const std::function<int(int client)>& call)
+{
+    const int other = qe_ion_open("test");
+    const bool refused = call(other) != 0;
+    ion_close(other);
+    return refused;
+}
+
 struct Rule {
     const char* name;
     /// Makes the one call that breaks the rule. True when the host refused it or, for the pacing,
@@ -216,6 +226,8 @@ constexpr const char* kNoClient = "with something other than an open ION client"
 constexpr const char* kBeyondTheList = "with an index beyond the sensor list";
 constexpr const char* kAnotherSensor = "power request for another sensor";
 constexpr const char* kNotItsLicence = "enque with a licence that is not the one of its frame";
+constexpr const char* kNotHeld = "use of an ION handle that is not held";
+constexpr const char* kNoUsableBuffer = "enque of a request without a usable buffer";
 
 constexpr const char* kMode = "sensor record whose sensor mode is not the full-size one";
 constexpr const char* kWord16 = "sensor record whose word at 16 is not 1";
@@ -416,6 +428,78 @@ const Rule kRules[] = {
      },
      true, nullptr, true},
     {"LateCallerHearsOnlyTheLatestStartOfFrame", lateForTheLatestStartOfFrame, true, nullptr, true},
+
+    // The handle, buffer or mapping that a call names.
+    {"IonFreeHandleOfAnotherClient",
+     [](auto& t) {
+         return withAnotherClient([&](int other) { return ion_free(other, t.handle); });
+     },
+     true, kNotHeld},
+    {"IonShareHandleOfAnotherClient",
+     [](auto& t) {
+         return withAnotherClient([&](int other) {
+             int share = -1;
+             return ion_share(other, t.handle, &share);
+         });
+     },
+     true, kNotHeld},
+    {"IonCustomIoctlHandleOfAnotherClient",
+     [](auto& t) {
+         return withAnotherClient([&](int other) {
+             std::array<uint8_t, 128> record{};
+             std::memcpy(record.data() + 8, &t.handle, sizeof t.handle);
+             return ion_custom_ioctl(other, 1, record.data());
+         });
+     },
+     true, kNotHeld},
+    {"IonCustomIoctlRecord",
+     [](auto& t) {
+         std::array<uint8_t, 128> record{};
+         std::memcpy(record.data() + 8, &t.handle, sizeof t.handle);
+         return ion_custom_ioctl(t.client, 1, record.data()) != 0;
+     },
+     true, "malformed ION custom request"},
+    {"IonImportShare",
+     [](auto& t) {
+         ion_user_handle_t other = 0;
+         return ion_import(t.client, t.client, &other) != 0;
+     },
+     true, "ion_import on a closed or wrong descriptor"},
+    {"IonMmapShare",
+     [](auto& t) {
+         return !ion_mmap(t.client, nullptr, t.size, PROT_READ, MAP_SHARED, t.client, 0);
+     },
+     true, "mmap on a closed or wrong descriptor"},
+    {"IonMunmapRange", [](auto& t) { return ion_munmap(t.client, t.memory, t.size / 2) < 0; }, true,
+     "munmap of a range that was not mapped like that"},
+    {"EnqueForAnotherPort",
+     [](auto& t) {
+         FrameRequest other = t.request;
+         other.data[0].portId = kPortImgo + 1;
+         return t.pipe->enque(other, t.license) != 0;
+     },
+     true, kNoUsableBuffer},
+    {"EnqueOfABufferThatThePipeHolds",
+     [](auto& t) {
+         return t.pipe->enque(t.request, t.license) == 0 &&
+                t.pipe->waitSof(t.word, t.event) == kSofReceived &&
+                t.pipe->enque(t.request, t.event.license) != 0;
+     },
+     true, kNoUsableBuffer},
+
+    // The pipe and its claim.
+    {"StopOfAPipeThatDoesNotRun",
+     [](auto& t) { return t.pipe->stop(0) != 0 || t.pipe->stop(0) != 0; }, false,
+     "stop of a pipe that does not run"},
+    {"ReleaseOfAPipeThatIsNotHeld",
+     [](auto& t) {
+         const auto manager = IPipeMgr::getInstance(1)->getSensorPipeMgr();
+         manager->releaseSensorPipe(&t.index);
+         manager->releaseSensorPipe(&t.index);
+         t.pipe = manager->createSensorPipe(t.info); // For the claim that the test ends with.
+         return false;
+     },
+     false, "release of a pipe that is not held"},
 
     // The buffers that a running pipe holds.
     {"BufferFreedWhileThePipeHoldsIt",
