@@ -55,8 +55,14 @@ int controlDisplay(const Machine& machine, unsigned long request, void* argument
     case QELFB_SET_VIDEO_LAYERS:
     case QELFB_SET_VIDEO_LAYERS_2:
         std::memcpy(&received.layer, argument, sizeof received.layer);
+        machine->layers[received.layer.layerId].sent = received.layer;
+        machine->layers[received.layer.layerId].pending = true;
         break;
     case QELFB_TRIG_OVERLAY_OUT:
+        for (auto& [number, layer] : machine->layers) {
+            if (std::exchange(layer.pending, false))
+                layer.shown = layer.sent;
+        }
         break;
     default:
         return failWith(ENOTTY);
@@ -67,6 +73,29 @@ int controlDisplay(const Machine& machine, unsigned long request, void* argument
         requests.erase(requests.begin(), requests.begin() + kRequestsKept);
     requests.push_back(received);
     return 0;
+}
+
+// Once the display fails a request, the kit has no way left to take a layer down, and must still
+// free what that layer showed rather than leak it. So the display is held to no layer until it
+// takes new ones.
+void refuseDisplayRequest(const Machine& machine)
+{
+    for (auto& [number, layer] : machine->layers)
+        layer.shown.layerEnable = 0;
+}
+
+// A layer names its buffer by the device address, which a phone's display engine reads from.
+bool overlayShows(const Machine& machine, const IonBufferInfo& buffer)
+{
+    if (buffer.deviceAddress == 0)
+        return false;
+    for (const auto& [number, layer] : machine->layers) {
+        const vornOvlLayer_s& shown = layer.shown;
+        if (shown.layerEnable != 0 && shown.bufPA >= buffer.deviceAddress &&
+            shown.bufPA - buffer.deviceAddress < buffer.size)
+            return true;
+    }
+    return false;
 }
 
 std::vector<DisplayRequest> takeDisplayRequests()

@@ -148,6 +148,8 @@ IonBuffer::~IonBuffer()
     --machine->held.buffers;
     if (inPipe)
         machine.reportMisuse("a buffer was freed while a running pipe held it");
+    if (overlayShows(machine, info))
+        machine.reportMisuse("a buffer was freed while an enabled overlay layer showed it");
 }
 
 IonBufferInfo host::ionBuffer(int shareFd)

@@ -61,6 +61,14 @@ struct IonHandle {
     std::shared_ptr<IonBuffer> buffer;
 };
 
+/// A layer sent to the display takes effect at the next trigger, and the display reads from the
+/// buffer of the layer in effect until another takes its place.
+struct OverlayLayer {
+    vornOvlLayer_s sent;
+    bool pending;
+    vornOvlLayer_s shown; ///< All zeros, and so not enabled, until a trigger.
+};
+
 struct Fault {
     std::optional<Call> call;
     std::optional<Thread> thread;
@@ -91,6 +99,7 @@ struct State {
 
     std::unique_ptr<SharedMemory> displayMemory;
     std::vector<DisplayRequest> displayRequests;
+    std::map<uint32_t, OverlayLayer> layers; ///< By layer number.
 
     bool sensorsScanned = false;
     std::optional<Sensor> poweredSensor;
@@ -147,6 +156,10 @@ int failWith(int error);
 
 /// Serves an ioctl on the frame-buffer device.
 int controlDisplay(const Machine& machine, unsigned long request, void* argument);
+/// Notes that the frame-buffer device refused a request.
+void refuseDisplayRequest(const Machine& machine);
+/// Whether an enabled overlay layer that has taken effect reads from the buffer.
+bool overlayShows(const Machine& machine, const IonBufferInfo& buffer);
 
 /// Gives the logger's mode and detail words their start-up values.
 void resetLoggerWords();

@@ -68,8 +68,11 @@ int sys::close(int fd)
 int sys::ioctl(int fd, unsigned long request, void* argument)
 {
     const Machine machine;
-    if (machine.fails(Call::Ioctl) ||
-        !machine.findDescriptor(fd, Descriptor::Kind::Display, "ioctl"))
+    if (machine.fails(Call::Ioctl)) {
+        host::refuseDisplayRequest(machine);
+        return -1;
+    }
+    if (!machine.findDescriptor(fd, Descriptor::Kind::Display, "ioctl"))
         return -1;
     return host::controlDisplay(machine, request, argument);
 }

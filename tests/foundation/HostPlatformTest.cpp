@@ -2,10 +2,13 @@
 #include "support/HostTest.h"
 #include "support/VirtualSlot.h"
 
+#include <platform/Display.h>
 #include <platform/Ion.h>
 #include <platform/PipeManager.h>
 #include <platform/SensorHal.h>
+#include <platform/System.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <array>
@@ -205,6 +208,48 @@ bool withAnotherClient(const std::function<int(int client)>& call)
     ion_close(other);
     return refused;
 }
+
+constexpr uint32_t kConfigureBuffer = 1;
+constexpr uint32_t kConfigureRecordKind = 8;
+constexpr uint32_t kCameraBufferModule = 0x2200;
+constexpr uint32_t kLayer = 3;
+
+vornOvlLayer_s overlayLayer(uint32_t enable, uint64_t address = 0)
+{
+    vornOvlLayer_s layer{};
+    layer.layerId = kLayer;
+    layer.layerEnable = enable;
+    layer.bufPA = address;
+    return layer;
+}
+
+/// Sends one layer, and makes it take effect. True if the display refused either request.
+bool showLayer(int display, vornOvlLayer_s layer)
+{
+    return sys::ioctl(display, QELFB_SET_VIDEO_LAYERS, &layer) < 0 ||
+           sys::ioctl(display, QELFB_TRIG_OVERLAY_OUT, nullptr) < 0;
+}
+
+/// Shows the test's buffer on an overlay layer, by the device address that configuring gives it,
+/// then lets `hide` act on the display and frees the buffer. True if `hide` was refused.
+bool freeShownBuffer(HostPipe& test, const std::function<bool(int display)>& hide)
+{
+    std::array<uint8_t, 128> record{};
+    std::memcpy(record.data(), &kConfigureRecordKind, sizeof kConfigureRecordKind);
+    std::memcpy(record.data() + 8, &test.handle, sizeof test.handle);
+    std::memcpy(record.data() + 16, &kCameraBufferModule, sizeof kCameraBufferModule);
+    EXPECT_EQ(ion_custom_ioctl(test.client, kConfigureBuffer, record.data()), 0);
+
+    const int display = sys::open("/dev/graphics/fb0", O_RDWR);
+    const uint64_t lastByte = host::ionBuffer(test.share()).deviceAddress + test.size - 1;
+    EXPECT_FALSE(showLayer(display, overlayLayer(1, lastByte)));
+    const bool refused = hide(display);
+    test.freeBuffer();
+    sys::close(display);
+    return refused;
+}
+
+constexpr auto kHideLayer = [](int display) { return showLayer(display, overlayLayer(0)); };
 
 struct Rule {
     const char* name;
@@ -509,6 +554,30 @@ const Rule kRules[] = {
          return refused;
      },
      false, "a buffer was freed while a running pipe held it"},
+
+    // The buffers that an overlay layer shows, until a trigger makes another layer take its place.
+    {"BufferFreedWhileAnOverlayLayerShowsIt",
+     [](auto& t) { return freeShownBuffer(t, [](int) { return false; }); }, false,
+     "a buffer was freed while an enabled overlay layer showed it"},
+    {"BufferFreedWhileAHiddenLayerWaitsForItsTrigger",
+     [](auto& t) {
+         return freeShownBuffer(t, [](int display) {
+             vornOvlLayer_s hidden = overlayLayer(0);
+             return sys::ioctl(display, QELFB_SET_VIDEO_LAYERS, &hidden) < 0;
+         });
+     },
+     false, "a buffer was freed while an enabled overlay layer showed it"},
+    {"BufferFreedOnceItsOverlayLayerIsHidden",
+     [](auto& t) { return freeShownBuffer(t, kHideLayer); }, false, nullptr},
+    // The kit can do no better than free it, so the display is to blame.
+    {"BufferFreedAfterTheDisplayRefusedToHideItsLayer",
+     [](auto& t) {
+         return freeShownBuffer(t, [](int display) {
+             host::fail(host::Call::Ioctl);
+             return kHideLayer(display);
+         });
+     },
+     true, nullptr},
 };
 
 class HostRule : public HostPipe, public testing::WithParamInterface<Rule> {
