@@ -524,6 +524,18 @@ const Rule kRules[] = {
          return t.pipe->enque(other, t.license) != 0;
      },
      true, kNoUsableBuffer},
+    {"EnqueOfABufferSmallerThanTheFrame",
+     [](auto& t) {
+         ion_user_handle_t small = 0;
+         FrameRequest other = t.request;
+         EXPECT_EQ(ion_alloc(t.client, t.size - 1, 0, 0x400, 0, &small), 0);
+         EXPECT_EQ(ion_share(t.client, small, &other.data[0].memID), 0);
+         const bool refused = t.pipe->enque(other, t.license) != 0;
+         ion_share_close(t.client, other.data[0].memID);
+         ion_free(t.client, small);
+         return refused;
+     },
+     true, kNoUsableBuffer},
     {"EnqueOfABufferThatThePipeHolds",
      [](auto& t) {
          return t.pipe->enque(t.request, t.license) == 0 &&
