@@ -45,12 +45,22 @@ TEST_F(Commands, IOControlSaysOnlyWhetherACommandWasPassedOn)
         EXPECT_EQ(HUX_IOControl(code, &param), 1) << std::hex << code;
     EXPECT_THAT(errorLines(), IsEmpty());
 
+    // The error line gives the command's own code.
     VORN_CAPTURE_PARAM input{};
     input.format = 12;
     param.pInBuf = reinterpret_cast<uint8_t*>(&input);
     EXPECT_EQ(HUX_IOControl(VORN_CMD_CAPTURE, &param), 1);
+    input.format = VORN_CAP_PURE_RAW10;
+    EXPECT_EQ(HUX_IOControl(VORN_CMD_CAPTURE, &param), 1);
+    uint32_t device = 24;
+    param.pInBuf = reinterpret_cast<uint8_t*>(&device);
+    EXPECT_EQ(HUX_IOControl(VORN_CMD_SET_SRC_DEV, &param), 1);
     EXPECT_THAT(errorLines(), ElementsAre("[sendcommand]No Support Format",
-                                          "[sendcommand]VORN_CMD_CAPTURE fail(0x2)"));
+                                          "[sendcommand]VORN_CMD_CAPTURE fail(0x2)",
+                                          "[GetPureRaw]no preview is running",
+                                          "[sendcommand]VORN_CMD_CAPTURE fail(0x3)",
+                                          "[setSrcDev]wrong mSensorDev = 24",
+                                          "[sendcommand]VORN_CMD_SET_SRC_DEV fail(0x5)"));
 }
 
 TEST_F(Commands, MissingOrShortBuffersAreRefusedAndChangeNothing)
