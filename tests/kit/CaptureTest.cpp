@@ -2,6 +2,7 @@
 #include "kit/KitTest.h"
 
 #include <algorithm>
+#include <chrono>
 
 using testing::_;
 using testing::FieldsAre;
@@ -10,6 +11,10 @@ using testing::Ne;
 namespace {
 
 using Capturing = KitTest;
+using Clock = std::chrono::steady_clock;
+
+/// A capture gives up after this long without a frame.
+constexpr Clock::duration kSilenceLimit = std::chrono::seconds{3};
 
 constexpr host::Sensor kYuvSensor{
     .type = NSCam::SENSOR_TYPE_YUV, .colorOrder = 6, .width = 72, .height = 48};
@@ -177,7 +182,13 @@ TEST_F(Capturing, SilentSensorFailsTheCaptureEvenAfterOneThatFailedWhenReady)
 
     host::stallFrames(true);
     ASSERT_EQ(start(), VORN_RET_OK);
+    const Clock::time_point asked = Clock::now();
     const Capture shot = capture();
+    // No frame comes after the command, so the answer is due at the limit. The margin is for a
+    // loaded machine, the sanitizers and emulation, and is far less than the limit itself.
+    const Clock::duration waited = Clock::now() - asked;
+    EXPECT_GE(waited, kSilenceLimit);
+    EXPECT_LT(waited, kSilenceLimit * 3 / 2);
     EXPECT_EQ(shot.result, VORN_RET_FAIL);
     EXPECT_EQ(shot.callbacks, 0);
     EXPECT_THAT(errorLines(), Contains("[GetPureRaw]wait readyForCap timeout"));
